@@ -1,0 +1,43 @@
+// The game window: the playfield, the game tick, the keyboard, the collisions,
+// lives, levels, game over and the score bar.
+#pragma once
+
+#include "platform/forms.h"
+
+struct Program;
+
+class frmGame : public forms::Form {
+ public:
+  explicit frmGame(Program& p);
+
+  static constexpr int kBrickCount = 20;
+
+  // Controls, in the order of their declaration; ZOrder gives the stacking.
+  forms::Label ScoreBar;
+  forms::Shape Shape1;
+  forms::Shape Ball;
+  forms::Shape Bat;
+  forms::ControlArray<forms::Shape, kBrickCount> Bricks;
+  forms::Timer tmrGameSpeed;
+
+  // -1 while a tick is in progress, including the time spent in the modal
+  // windows it opens; 0 between ticks.
+  vb::Int16 InTick;
+
+  void Form_Load() override;
+  void Form_KeyDown(vb::Int16 KeyCode, vb::Int16 Shift) override;
+  void tmrGameSpeed_Timer();
+
+ private:
+  void NewGame();
+  void Serve(vb::Int16 dx);
+  void StandAllBricks();
+  void CheckBricks();
+  void CheckWallsAndBat();
+  void LoseLife();
+  void NextLevel();
+  void GameOver();
+  void UpdateScoreBar();
+
+  Program& P;
+};
