@@ -1,0 +1,90 @@
+// Reading a script: one command a line, checked to be UTF-8 text of at most
+// kMaxLineBytes bytes, split into blank-separated words.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace headless {
+
+// A line that cannot be run. what() already begins with "line N: ".
+class ScriptError : public std::runtime_error {
+ public:
+  ScriptError(long line, const std::string& message);
+};
+
+// Where the bytes of a script come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes into `buf`; 0 at the end.
+  virtual std::size_t Read(char* buf, std::size_t size) = 0;
+};
+
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(std::FILE* f) : f_(f) {}
+  std::size_t Read(char* buf, std::size_t size) override { return std::fread(buf, 1, size, f_); }
+
+ private:
+  std::FILE* f_;
+};
+
+class StringSource : public ByteSource {
+ public:
+  explicit StringSource(std::string text) : text_(std::move(text)) {}
+  std::size_t Read(char* buf, std::size_t size) override;
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+// One line of a script that holds a command.
+struct Line {
+  long number = 0;
+  std::string_view text;                // without the newline and a final CR
+  std::vector<std::string_view> words;  // blank-separated
+
+  // The rest of the line after word `i` and the single blank that follows
+  // it: blanks kept, empty when nothing follows.
+  std::string_view RestAfterWord(std::size_t i) const;
+
+  [[noreturn]] void Fail(const std::string& message) const { throw ScriptError(number, message); }
+  // Fails unless the line has exactly `n` words.
+  void ExpectWords(std::size_t n) const;
+};
+
+class ScriptReader {
+ public:
+  static constexpr std::size_t kMaxLineBytes = 4096;
+
+  explicit ScriptReader(ByteSource& source);
+
+  // The next line holding a command (comments and blank lines skipped), or
+  // nothing at the end of the script. The line's views stay valid until the
+  // next call.
+  const Line* Next();
+
+ private:
+  bool FillBuffer();
+
+  ByteSource& source_;
+  std::vector<char> buf_;
+  std::size_t begin_ = 0, end_ = 0;
+  bool eof_ = false;
+  Line line_;
+};
+
+// Number words. Each fails the line when the word is malformed or out of range.
+std::int64_t ParseInteger(const Line& line, std::string_view word, std::int64_t min, std::int64_t max);
+double ParseDecimal(const Line& line, std::string_view word);
+
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace headless

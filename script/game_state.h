@@ -1,0 +1,16 @@
+// `set` and `dump` of the scenario scripts: the game's variables and the
+// properties a script may write, and the one-line JSON picture of the state.
+#pragma once
+
+#include "game/program.h"
+#include "platform/headless/headless_runtime.h"
+
+class GameState : public headless::StateHost {
+ public:
+  explicit GameState(Program& p) : P(p) {}
+  void Set(const headless::Line& line) override;
+  void Dump(std::ostream& out) override;
+
+ private:
+  Program& P;
+};

@@ -1,0 +1,33 @@
+// quorrel-script's whole run: the real game on the headless runtime, fed by
+// a script. Run returns the exit status: 0 when the script ran out or the game
+// ended, 2 for a line that cannot be run, 3 for a fatal error of the game.
+#pragma once
+
+#include <ostream>
+
+#include "game/program.h"
+#include "platform/headless/headless_runtime.h"
+#include "platform/headless/script_reader.h"
+#include "script/game_state.h"
+
+namespace script {
+
+inline constexpr int kExitOk = 0, kExitBadScript = 2, kExitFatal = 3;
+
+class Runner {
+ public:
+  Runner(headless::ByteSource& in, std::ostream& out);
+  // Runs the whole script; messages for statuses 2 and 3 go to `err`.
+  int Run(std::ostream& err);
+  // The program as the run left it, for a test to look at.
+  Program& program() { return program_; }
+
+ private:
+  std::ostream& out_;
+  headless::ScriptReader reader_;
+  headless::HeadlessRuntime rt_;
+  Program program_;
+  GameState state_;
+};
+
+}  // namespace script

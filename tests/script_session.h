@@ -1,0 +1,66 @@
+// Running a scenario script in a test: the real game on the headless runtime,
+// with its output, its status and the program as the run left it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script/script_runner.h"
+
+struct ScriptSession {
+  explicit ScriptSession(std::string script)
+      : source(std::move(script)), runner(std::make_unique<script::Runner>(source, out)) {
+    status = runner->Run(err);
+  }
+
+  Program& P() { return runner->program(); }
+  frmGame& Game() { return runner->program().frmGame; }
+
+  // The lines printed, without their newlines.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  // The raw JSON text of `key` in a dump line ("20", "\"Pim Q\"", "[...]").
+  static std::string Field(const std::string& dump, const std::string& key) {
+    const std::string tag = "\"" + key + "\":";
+    const auto at = dump.find(tag);
+    if (at == std::string::npos) return "<missing " + key + ">";
+    std::size_t i = at + tag.size(), depth = 0;
+    bool in_string = false;
+    const std::size_t start = i;
+    for (; i < dump.size(); ++i) {
+      const char c = dump[i];
+      if (in_string) {
+        if (c == '\\') ++i;
+        else if (c == '"') in_string = false;
+      } else if (c == '"') {
+        in_string = true;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == '}') {
+        if (depth == 0) break;
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        break;
+      }
+    }
+    return dump.substr(start, i - start);
+  }
+
+  headless::StringSource source;
+  std::ostringstream out, err;
+  std::unique_ptr<script::Runner> runner;
+  int status = -1;
+};
+
+// Commands that start play from the start-up menu.
+inline const std::string kGo = "click cmdGo\n";
+// One tick that loses the ball: put it far from the bat, below the bat's bottom.
+inline const std::string kLoseBall = "set Ball.Left 100\nset Ball.Top 6000\ntick\n";
