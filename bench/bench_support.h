@@ -1,0 +1,211 @@
+// Helpers shared by the benchmarks and the play-script generator: a runtime
+// that answers every dialog at once, a counter of the ticks that really ran,
+// a script source over a string with no copy, and a bot that plays the real
+// game through a script, deciding each line from the state the previous
+// lines left.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/program.h"
+#include "platform/forms.h"
+#include "platform/headless/script_reader.h"
+
+namespace bench {
+
+// A runtime for driving the game straight from a benchmark loop. Every modal
+// window is answered at once by clicking its button that carries on playing:
+// "Go!" in the menu, "Continue..." in the pause / level window, "Okay!" in the
+// new-high-score window. MainLoop hands control back to the caller, which then
+// delivers the events itself.
+class AutoRuntime : public forms::Runtime {
+ public:
+  int Second() override { return 0; }
+
+  std::int64_t menus = 0, pauses = 0, hiscores = 0;
+
+ protected:
+  void OnShow(forms::Form&) override {}
+  void OnUnload(forms::Form&) override {}
+  void TimerChanged(forms::Timer&) override {}
+  void MainLoop() override {}
+  void ModalLoop(forms::Form& f) override {
+    for (forms::Control* c : f.Controls()) {
+      if (c->kind != forms::Control::Kind::CommandButton) continue;
+      if (c->Name == "cmdGo") ++menus;
+      else if (c->Name == "Close") ++pauses;
+      else if (c->Name == "Command1") ++hiscores;
+      else continue;
+      DeliverClick(static_cast<forms::CommandButton&>(*c));
+      break;
+    }
+    if (f.Loaded() && !Ending()) DeliverClose(f);
+  }
+};
+
+// Counts the timer events that ran the body of the game tick (InTick was 0),
+// as opposed to those the tick turned away while one of its windows was open.
+// Wraps the handler, so it is for checking runs, not for timed ones.
+class TickCounter {
+ public:
+  explicit TickCounter(Program& p) : P(p) {
+    inner_ = std::move(P.frmGame.tmrGameSpeed.Tick);
+    P.frmGame.tmrGameSpeed.Tick = [this] {
+      if (P.frmGame.InTick == vb::False) ++real;
+      else ++turned_away;
+      inner_();
+    };
+  }
+  TickCounter(const TickCounter&) = delete;
+  TickCounter& operator=(const TickCounter&) = delete;
+
+  std::int64_t real = 0, turned_away = 0;
+
+ private:
+  Program& P;
+  std::function<void()> inner_;
+};
+
+// A script held elsewhere, read without copying it.
+class ViewSource : public headless::ByteSource {
+ public:
+  explicit ViewSource(std::string_view text) : text_(text) {}
+  std::size_t Read(char* buf, std::size_t size) override {
+    const std::size_t n = std::min(size, text_.size() - pos_);
+    std::memcpy(buf, text_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// Plays the game as a script: each time the script reader asks for more, the
+// bot looks at the program and hands over its next command(s), and keeps a
+// copy of everything it handed over. It answers the menu with "Go!", the
+// level window and the new-high-score window with their buttons, and in play
+// presses the arrow keys to bring the bat under the ball where it will come
+// down, aiming at a different spot of the bat each time so that the ball
+// spreads over the bricks. It stops (ends the script) once the game tick has
+// really run `target_ticks` times. Nothing but `click`, `key` and `tick`.
+class PlayBot : public headless::ByteSource {
+ public:
+  explicit PlayBot(std::int64_t target_ticks) : target_(target_ticks) {}
+
+  // Call once the program exists, before it runs.
+  void Attach(Program& p) {
+    P = &p;
+    counter_.emplace(p);
+  }
+
+  std::size_t Read(char* buf, std::size_t size) override {
+    if (pos_ == chunk_.size()) {
+      chunk_.clear();
+      pos_ = 0;
+      Decide();
+      script_ += chunk_;
+    }
+    const std::size_t n = std::min(size, chunk_.size() - pos_);
+    std::memcpy(buf, chunk_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+  const std::string& script() const { return script_; }
+  std::int64_t real_ticks() const { return counter_->real; }
+  std::int64_t queued_ticks() const { return queued_; }
+  std::int64_t key_lines() const { return keys_; }
+  std::int64_t click_lines() const { return clicks_; }
+
+ private:
+  void Decide() {
+    if (counter_->real >= target_) return;  // the end of the script
+    const auto& open = P->Rt.OpenModals();
+    if (!open.empty()) {
+      const forms::Form* top = open.back();
+      if (top == &P->frmMenu) chunk_ = "click cmdGo\n";
+      else if (top == &P->frmGamePaused) chunk_ = "click Close\n";
+      else chunk_ = "click Command1\n";
+      ++clicks_;
+      return;
+    }
+    Steer();
+    // Look again every tick while the ball comes down close to the bat, less
+    // often while it is far away or going up.
+    const frmGame& g = P->frmGame;
+    const double gap = g.Bat.Top - (g.Ball.Top + g.Ball.Height);
+    std::int64_t n = P->BallDY > 0 && gap < 1200 ? 1 : 3;
+    n = std::min(n, target_ - counter_->real);
+    chunk_ += n == 1 ? "tick\n" : "tick " + std::to_string(n) + "\n";
+    queued_ += n;
+  }
+
+  void Steer() {
+    frmGame& g = P->frmGame;
+    const double field = g.Width();
+    const double ball_w = g.Ball.Width, bat_w = g.Bat.Width;
+    const int dy = P->BallDY.value();
+    if (dy > 0 && last_dy_ <= 0) aim_ = NextAim(bat_w);  // a new descent
+    last_dy_ = dy;
+
+    double target = g.Ball.Left + ball_w / 2;
+    if (dy > 0) {
+      // Where the ball's centre will be when it reaches the bat, folding the
+      // path at the side walls.
+      const double ticks = (g.Bat.Top - (g.Ball.Top + g.Ball.Height)) / dy;
+      const double span = field - ball_w;
+      double x = g.Ball.Left + P->BallDX.value() * std::max(ticks, 0.0);
+      x = std::fmod(x, 2 * span);
+      if (x < 0) x += 2 * span;
+      if (x > span) x = 2 * span - x;
+      target = x + ball_w / 2 + aim_;
+    }
+    const double error = target - (g.Bat.Left + bat_w / 2);
+    // The bat glides about five times its speed after a push.
+    const int want = static_cast<int>(std::clamp(error / 5, -540.0, 540.0));
+    int v = P->BatDX.value();
+    for (int presses = 0; presses < 4; ++presses) {
+      if (want > v + 25 && v < 500) {
+        if (v < 0) v = static_cast<int>(std::nearbyint(v / 2.0));
+        v += 50;
+        chunk_ += "key 39\n";
+      } else if (want < v - 25 && v > -500) {
+        if (v > 0) v = static_cast<int>(std::nearbyint(v / 2.0));
+        v -= 50;
+        chunk_ += "key 37\n";
+      } else {
+        break;
+      }
+      ++keys_;
+    }
+  }
+
+  // An offset from the bat's centre, within its middle half, drawn from a
+  // fixed sequence so that every run of the bot is the same.
+  double NextAim(double bat_w) {
+    rng_ = rng_ * 6364136223846793005ull + 1442695040888963407ull;
+    const double r = static_cast<double>(rng_ >> 40) / static_cast<double>(1ull << 24);  // [0, 1)
+    return (r - 0.5) * bat_w / 2;
+  }
+
+  Program* P = nullptr;
+  std::optional<TickCounter> counter_;
+  const std::int64_t target_;
+  std::string chunk_, script_;
+  std::size_t pos_ = 0;
+  std::int64_t queued_ = 0, keys_ = 0, clicks_ = 0;
+  int last_dy_ = 0;
+  double aim_ = 0;
+  std::uint64_t rng_ = 0x5eed;
+};
+
+}  // namespace bench
