@@ -13,7 +13,7 @@ RUN_PACKAGES  := cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core
 # window manager for the tests of the real window.
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev \
                  xvfb openbox xdotool x11-utils x11-apps
-BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev
+BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev hyperfine
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 

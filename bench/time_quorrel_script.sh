@@ -6,8 +6,7 @@ gen=$1 runner=$2 dir=$3 ticks=${4:-1000000}
 script="$dir/play-$ticks.txt"
 
 "$gen" "$ticks" > "$script"
-lines=$(wc -l < "$script")
-echo "quorrel-script on $script: $ticks real ticks, $lines lines, $(wc -c < "$script") bytes"
+echo "quorrel-script on $script: $ticks real ticks, $(wc -l < "$script") lines, $(wc -c < "$script") bytes"
 
 # The replay must run clean before it is worth timing.
 "$runner" "$script" > /dev/null
@@ -15,20 +14,21 @@ echo "quorrel-script on $script: $ticks real ticks, $lines lines, $(wc -c < "$sc
 if command -v hyperfine > /dev/null 2>&1; then
   hyperfine --style basic --warmup 1 --runs 10 --export-json "$dir/quorrel-script-times.json" \
     "'$runner' '$script' > /dev/null"
-  mean=$(sed -n 's/^ *"mean": *\([0-9.e+-]*\),*$/\1/p' "$dir/quorrel-script-times.json" | head -n 1)
+  secs=$(sed -n 's/^ *"mean": *\([0-9.e+-]*\),*$/\1/p' "$dir/quorrel-script-times.json" | head -n 1)
+  what="mean of 10 runs"
 else
-  echo "(hyperfine not installed: timing 5 runs with the shell's clock)"
-  best=
+  echo "(hyperfine is not installed: 5 runs timed with the shell's clock)"
+  secs=
   for i in 1 2 3 4 5; do
     start=$(date +%s.%N)
     "$runner" "$script" > /dev/null
     end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    echo "  run $i: ${t} s"
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+    echo "  run $i: $t s"
+    secs=$(awk -v t="$t" -v best="$secs" 'BEGIN { print (best == "" || t < best) ? t : best }')
   done
-  mean=$best
-  echo "  best: ${best} s"
+  what="best of 5 runs"
 fi
-echo "quorrel-script: $(echo "$ticks / $mean" | bc -l | cut -d. -f1) real ticks per second" \
-     "($(echo "$mean * 1000000000 / $ticks" | bc -l | cut -d. -f1) ns per tick, whole process)"
+awk -v s="$secs" -v n="$ticks" -v what="$what" 'BEGIN {
+  printf "quorrel-script: %.2f million real ticks per second, %.0f ns per tick (whole process, %s: %.3f s)\n",
+         n / s / 1e6, s * 1e9 / n, what, s }'
