@@ -49,20 +49,25 @@ struct HeadlessGame {
 };
 
 // The state one tick starts from.
+// What the tick must do from there, checked once before timing: which bricks
+// it damages (at most two here, -1 for none) and the ball's vertical speed
+// after it.
 struct TickStart {
   double ball_left, ball_top;
   int ball_dx, ball_dy;
+  int damaged[2];
+  int dy_after;
 };
 
 // The ball rising into the bottom row: its top corners go into Bricks(13)
 // (3000..4215 x 1440..1695), which is damaged once, and the ball bounces down.
-constexpr TickStart kBrickHit{3107, 1700, -7, -200};
+constexpr TickStart kBrickHit{3107, 1700, -7, -200, {13, -1}, 200};
 // The ball deep among the rows, rising: its top corners land in Bricks(8) of
 // the top row and its bottom corners in Bricks(2) of the middle row; both are
 // damaged and, the hits cancelling out, the ball flies on.
-constexpr TickStart kAmongBricks{3100, 1300, -7, -200};
+constexpr TickStart kAmongBricks{3100, 1300, -7, -200, {8, 2}, -200};
 // The ball in the open between the bricks and the bat: no collision at all.
-constexpr TickStart kOpenField{3107, 3000, -7, 200};
+constexpr TickStart kOpenField{3107, 3000, -7, 200, {-1, -1}, 200};
 
 void Restore(Program& p, const TickStart& s) {
   frmGame& g = p.frmGame;
@@ -82,6 +87,14 @@ void RunSteady(benchmark::State& state, const TickStart& start) {
   HeadlessGame game;
   if (!game.InPlay()) return state.SkipWithError("the game is not in play after \"click cmdGo\"");
   forms::Timer& timer = game.p.frmGame.tmrGameSpeed;
+  Restore(game.p, start);
+  game.rt.DeliverTimer(timer);
+  for (int i = 0; i < frmGame::kBrickCount; ++i) {
+    const bool damaged = i == start.damaged[0] || i == start.damaged[1];
+    if (game.p.frmGame.Bricks(i).FillStyle != (damaged ? forms::Shape::kDownwardDiagonal : forms::Shape::kDiagonalCross))
+      return state.SkipWithError("the tick did not damage the bricks it should");
+  }
+  if (game.p.BallDY != start.dy_after) return state.SkipWithError("the ball did not move as it should");
   for (auto _ : state) {
     Restore(game.p, start);
     game.rt.DeliverTimer(timer);
