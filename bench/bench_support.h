@@ -125,9 +125,12 @@ class PlayBot : public headless::ByteSource {
   std::int64_t queued_ticks() const { return queued_; }
   std::int64_t key_lines() const { return keys_; }
   std::int64_t click_lines() const { return clicks_; }
+  std::int64_t lives_lost() const { return lives_lost_; }
 
  private:
   void Decide() {
+    if (P->Lives < last_lives_) ++lives_lost_;
+    last_lives_ = P->Lives.value();
     if (counter_->real >= target_) return;  // the end of the script
     const auto& open = P->Rt.OpenModals();
     if (!open.empty()) {
@@ -203,7 +206,8 @@ class PlayBot : public headless::ByteSource {
   std::string chunk_, script_;
   std::size_t pos_ = 0;
   std::int64_t queued_ = 0, keys_ = 0, clicks_ = 0;
-  int last_dy_ = 0;
+  std::int64_t lives_lost_ = 0;
+  int last_dy_ = 0, last_lives_ = 0;
   double aim_ = 0;
   std::uint64_t rng_ = 0x5eed;
 };

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const Program& p = runner.program();
   std::cerr << "make-play-script: " << bot.real_ticks() << " ticks run of " << bot.queued_ticks() << " queued, "
             << bot.key_lines() << " key lines, " << bot.click_lines() << " click lines, " << bot.script().size()
-            << " bytes; ended at level " << p.Level.value() << ", score " << p.Score.value() << ", high score "
+            << " bytes; " << bot.lives_lost() << " lives lost; ended at level " << p.Level.value() << ", score " << p.Score.value() << ", high score "
             << p.HighScore.value() << '\n';
   return 0;
 }

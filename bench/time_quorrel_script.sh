@@ -14,8 +14,9 @@ echo "quorrel-script on $script: $ticks real ticks, $(wc -l < "$script") lines, 
 if command -v hyperfine > /dev/null 2>&1; then
   hyperfine --style basic --warmup 1 --runs 10 --export-json "$dir/quorrel-script-times.json" \
     "'$runner' '$script' > /dev/null"
-  secs=$(sed -n 's/^ *"mean": *\([0-9.e+-]*\),*$/\1/p' "$dir/quorrel-script-times.json" | head -n 1)
-  what="mean of 10 runs"
+  secs=$(sed -n 's/^ *"median": *\([0-9.e+-]*\),*$/\1/p' "$dir/quorrel-script-times.json" | head -n 1)
+  best=$(sed -n 's/^ *"min": *\([0-9.e+-]*\),*$/\1/p' "$dir/quorrel-script-times.json" | head -n 1)
+  what="median of 10 runs, best $(awk -v b="$best" -v n="$ticks" 'BEGIN { printf "%.2f million/s", n / b / 1e6 }')"
 else
   echo "(hyperfine is not installed: 5 runs timed with the shell's clock)"
   secs=
