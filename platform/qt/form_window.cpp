@@ -1,0 +1,190 @@
+#include "platform/qt/form_window.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/qt/icon.h"
+#include "platform/qt/keymap.h"
+#include "platform/qt/look.h"
+#include "platform/qt/qt_runtime.h"
+
+namespace qtrt {
+
+namespace {
+
+constexpr int kCursorSizePx = 32;
+
+QRect WidgetBox(const forms::Control& c) {
+  const QRectF r = PixelBox(c);
+  const int left = static_cast<int>(std::lround(r.left())), top = static_cast<int>(std::lround(r.top()));
+  return {left, top, static_cast<int>(std::lround(r.right())) - left,
+          static_cast<int>(std::lround(r.bottom())) - top};
+}
+
+}  // namespace
+
+QSize FormWindow::ClientSize(const forms::Form& f) {
+  return {static_cast<int>(std::lround(TwipsToPixels(f.Design.ClientWidth))),
+          static_cast<int>(std::lround(TwipsToPixels(f.Design.ClientHeight)))};
+}
+
+FormWindow::FormWindow(QtRuntime& rt, forms::Form& form)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      rt_(rt),
+      form_(form) {
+  setObjectName(QString::fromStdString(form.Design.Name));
+  setFixedSize(ClientSize(form));
+  setAttribute(Qt::WA_QuitOnClose, false);  // the runtime decides when the program ends
+  setAutoFillBackground(true);
+  if (form.Design.HasIcon) setWindowIcon(WindowIcon());
+  if (form.Design.TransparentCursor) {
+    QPixmap clear(kCursorSizePx, kCursorSizePx);
+    clear.fill(Qt::transparent);
+    setCursor(QCursor(clear, 0, 0));
+  }
+  if (form.Design.PersistentDrawing) setAttribute(Qt::WA_OpaquePaintEvent, false);
+
+  // Buttons and text boxes, created in tab order so that the focus chain
+  // follows TabIndex.
+  std::vector<forms::Control*> widgets;
+  for (forms::Control* c : form.Controls())
+    if (c->kind == forms::Control::Kind::CommandButton || c->kind == forms::Control::Kind::TextBox)
+      widgets.push_back(c);
+  std::stable_sort(widgets.begin(), widgets.end(), [](const forms::Control* a, const forms::Control* b) {
+    auto key = [](const forms::Control* c) { return c->TabIndex < 0 ? 1 << 30 : c->TabIndex; };
+    return key(a) < key(b);
+  });
+  for (forms::Control* c : widgets) {
+    QWidget* w = nullptr;
+    if (c->kind == forms::Control::Kind::CommandButton) {
+      auto& declared = static_cast<forms::CommandButton&>(*c);
+      auto* button = new QPushButton(QString::fromStdString(declared.Caption), this);
+      button->setFont(ToQFont(declared.Font));
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      QObject::connect(button, &QPushButton::clicked, button, [this, &declared] { rt_.Click(declared); });
+      w = button;
+    } else {
+      auto& declared = static_cast<forms::TextBox&>(*c);
+      auto* edit = new QLineEdit(this);
+      edit->setFont(ToQFont(forms::Font{}));
+      edit->setMaxLength(declared.MaxLength);
+      QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, &declared](const QString& text) {
+        declared.Type(text.toStdString());
+        const QString kept = QString::fromStdString(declared.Text);
+        if (kept != text) edit->setText(kept);
+      });
+      w = edit;
+    }
+    w->setObjectName(QString::fromStdString(c->Name));
+    w->setToolTip(QString::fromStdString(c->ToolTipText));
+    w->setFocusPolicy(c->TabIndex >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+    w->setGeometry(WidgetBox(*c));
+    children_.push_back({c, w});
+  }
+  for (std::size_t i = 1; i < children_.size(); ++i)
+    QWidget::setTabOrder(children_[i - 1].widget, children_[i].widget);
+  // A window without focusable controls takes the keys itself.
+  setFocusPolicy(children_.empty() ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void FormWindow::Refresh() {
+  const QString title = QString::fromStdString(form_.CurrentCaption());
+  if (windowTitle() != title) setWindowTitle(title);
+  for (const Child& ch : children_) {
+    const QRect box = WidgetBox(*ch.control);
+    if (ch.widget->geometry() != box) ch.widget->setGeometry(box);
+    if (ch.control->kind == forms::Control::Kind::TextBox) {
+      auto* edit = static_cast<QLineEdit*>(ch.widget);
+      const QString text = QString::fromStdString(static_cast<forms::TextBox*>(ch.control)->Text);
+      if (edit->text() != text) edit->setText(text);
+    }
+  }
+}
+
+QWidget* FormWindow::ControlWidget(const std::string& name) const {
+  for (const Child& ch : children_)
+    if (ch.control->Name == name) return ch.widget;
+  return nullptr;
+}
+
+QWidget* FormWindow::FirstFocus() const {
+  for (const Child& ch : children_)
+    if (ch.widget->focusPolicy() != Qt::NoFocus) return ch.widget;
+  return nullptr;
+}
+
+std::vector<const forms::Control*> FormWindow::PaintOrder() const {
+  std::vector<const forms::Control*> painted;
+  for (const forms::Control* c : form_.Controls()) {
+    if (c->kind == forms::Control::Kind::Label) painted.push_back(c);
+    if (c->kind == forms::Control::Kind::Shape && static_cast<const forms::Shape*>(c)->Visible == vb::True)
+      painted.push_back(c);
+  }
+  // Back to front: the largest ZOrder first.
+  std::stable_sort(painted.begin(), painted.end(),
+                   [](const forms::Control* a, const forms::Control* b) { return a->ZOrder > b->ZOrder; });
+  return painted;
+}
+
+QString FormWindow::PaintedToolTipAt(QPointF pos) const {
+  const auto order = PaintOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)  // front to back
+    if (PixelBox(**it).contains(pos) && !(*it)->ToolTipText.empty())
+      return QString::fromStdString((*it)->ToolTipText);
+  return {};
+}
+
+bool FormWindow::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QString tip = PaintedToolTipAt(help->pos());
+    if (tip.isEmpty()) {
+      QToolTip::hideText();
+      e->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void FormWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  for (const forms::Control* c : PaintOrder()) {
+    if (c->kind == forms::Control::Kind::Shape)
+      PaintShape(p, *static_cast<const forms::Shape*>(c));
+    else
+      PaintLabel(p, *static_cast<const forms::Label*>(c));
+  }
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* e) {
+  if (&form_ != rt_.StartupForm()) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  // Every press and every auto-repeat is one key-down.
+  const int code = VirtualKeyCode(e->key(), e->modifiers());
+  if (code != 0) rt_.KeyDown(code, ShiftState(e->modifiers()));
+  e->accept();
+}
+
+void FormWindow::closeEvent(QCloseEvent* e) {
+  // The close box unloads the form; the runtime hides the window then.
+  e->ignore();
+  rt_.CloseBox(form_);
+}
+
+}  // namespace qtrt

@@ -1,0 +1,56 @@
+// One top-level window per form. Shapes and labels are painted from the
+// form's live properties, back to front by ZOrder; command buttons and text
+// boxes are real widgets created from their declarations.
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace qtrt {
+
+class QtRuntime;
+
+class FormWindow : public QWidget {
+ public:
+  FormWindow(QtRuntime& rt, forms::Form& form);
+
+  forms::Form& form() const { return form_; }
+
+  // Bring the window in line with the form as it stands: caption, and the
+  // widgets' boxes and texts (loading resets them to their design values).
+  void Refresh();
+  // The widget that shows a command button or text box, or nullptr.
+  QWidget* ControlWidget(const std::string& name) const;
+  // The widget that takes the focus when the window opens, or nullptr.
+  QWidget* FirstFocus() const;
+  // The tool tip of the frontmost painted control at a point, in pixels.
+  QString PaintedToolTipAt(QPointF pos) const;
+
+  // Client size in logical pixels, from the form's twips.
+  static QSize ClientSize(const forms::Form& f);
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  struct Child {
+    forms::Control* control;
+    QWidget* widget;
+  };
+  std::vector<const forms::Control*> PaintOrder() const;  // back to front
+
+  QtRuntime& rt_;
+  forms::Form& form_;
+  std::vector<Child> children_;  // in tab order
+};
+
+}  // namespace qtrt

@@ -1,0 +1,15 @@
+// The game's icon: a white ball with grey shading and three pairs of motion
+// lines trailing to its right, drawn on a 32 x 32 grid.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+namespace qtrt {
+
+// The icon drawn at size x size pixels, transparent around the picture.
+QImage IconImage(int size);
+// The window icon, at the sizes a title bar or task switcher asks for.
+QIcon WindowIcon();
+
+}  // namespace qtrt

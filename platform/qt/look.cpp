@@ -1,0 +1,119 @@
+#include "platform/qt/look.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace qtrt {
+
+QRectF PixelBox(const forms::Control& c) {
+  return {TwipsToPixels(c.Left), TwipsToPixels(c.Top), TwipsToPixels(c.Width), TwipsToPixels(c.Height)};
+}
+
+QFont ToQFont(const forms::Font& f) {
+  QFont font;
+  const bool system = f.Name == "System";
+  font.setFamily(system || f.Name.empty() ? QString(system ? kSystemFace : kDialogFace)
+                                          : QString::fromStdString(f.Name));
+  const double points = f.Name.empty() || f.Points <= 0 ? kDialogFontPoints : f.Points;
+  const double pixels = points * kTwipsPerPoint / kTwipsPerPixel * (system ? kSystemFaceScale : 1.0);
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
+  font.setWeight(f.Weight >= 700 ? QFont::Bold : QFont::Normal);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+namespace {
+
+QPainterPath OutlinePath(forms::Shape::Kind kind, const QRectF& r) {
+  QPainterPath path;
+  if (kind == forms::Shape::Kind::Oval)
+    path.addEllipse(r);
+  else
+    path.addRect(r);
+  return path;
+}
+
+// Hatch lines one pixel wide, on a lattice fixed to the window's origin so
+// that neighbouring shapes continue each other's pattern. Each line is a
+// filled strip whose edges lie half a pixel from the pixel centres it takes,
+// so the rasterizer never meets a tie and the pattern is exact at any scale.
+//   down: pixels with (y - x) a multiple of the pitch ("\")
+//   up:   pixels with (x + y + 1) a multiple of the pitch ("/")
+QPainterPath HatchStrips(const QRectF& r, bool down, bool up, bool horizontal, bool vertical) {
+  const double pitch = kHatchPitchPx;
+  const double x0 = std::floor(r.left()) - pitch, x1 = std::ceil(r.right()) + pitch;
+  const double y0 = std::floor(r.top()) - pitch, y1 = std::ceil(r.bottom()) + pitch;
+  auto first = [pitch](double v) { return std::floor(v / pitch) * pitch; };
+  QPainterPath strips;
+  strips.setFillRule(Qt::WindingFill);
+  auto strip = [&strips](QPointF a, QPointF b, QPointF c, QPointF d) {
+    strips.addPolygon(QPolygonF({a, b, c, d, a}));
+  };
+  if (down)  // centres on y - x = k: the band k - 1/2 <= y - x < k + 1/2
+    for (double k = first(y0 - x1); k <= y1 - x0; k += pitch)
+      strip({x0, x0 + k - 0.5}, {x1, x1 + k - 0.5}, {x1, x1 + k + 0.5}, {x0, x0 + k + 0.5});
+  if (up)  // centres on x + y = m + 1 with m = -1 (mod pitch)
+    for (double m = first(x0 + y0) - 1; m <= x1 + y1 + pitch; m += pitch)
+      strip({x0, m + 0.5 - x0}, {x1, m + 0.5 - x1}, {x1, m + 1.5 - x1}, {x0, m + 1.5 - x0});
+  if (horizontal)
+    for (double y = first(y0); y <= y1; y += pitch) strips.addRect(QRectF(x0, y, x1 - x0, 1));
+  if (vertical)
+    for (double x = first(x0); x <= x1; x += pitch) strips.addRect(QRectF(x, y0, 1, y1 - y0));
+  return strips;
+}
+
+}  // namespace
+
+void PaintShape(QPainter& p, const forms::Shape& s) {
+  const QRectF box = PixelBox(s);
+  if (!(box.width() > 0 && box.height() > 0)) return;
+  const bool oval = s.ShapeKind == forms::Shape::Kind::Oval;
+  const QPainterPath area = OutlinePath(s.ShapeKind, box);
+
+  p.save();
+  const int style = s.FillStyle.value();
+  if (style == forms::Shape::kSolid) {
+    p.setRenderHint(QPainter::Antialiasing, oval);
+    p.fillPath(area, ToQColor(s.FillColor));
+  } else if (style >= 2 && style <= 7) {
+    // 2 horizontal, 3 vertical, 4 upward diagonal, 5 downward diagonal,
+    // 6 cross, 7 diagonal cross: one-pixel lines, drawn sharp.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QPainterPath strips = HatchStrips(box, style == 5 || style == 7, style == 4 || style == 7,
+                                            style == 2 || style == 6, style == 3 || style == 6);
+    p.fillPath(strips.intersected(area), ToQColor(s.FillColor));
+  }
+  // The one-pixel outline lies just inside the shape's box. A rectangle's is
+  // filled as a frame, so that it takes whole pixels at any scale.
+  if (oval) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ToQColor(s.BorderColor), 1.0));
+    p.drawPath(OutlinePath(s.ShapeKind, box.adjusted(0.5, 0.5, -0.5, -0.5)));
+  } else {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPainterPath frame;
+    frame.setFillRule(Qt::OddEvenFill);
+    frame.addRect(box);
+    frame.addRect(box.adjusted(1, 1, -1, -1));
+    p.fillPath(frame, ToQColor(s.BorderColor));
+  }
+  p.restore();
+}
+
+void PaintLabel(QPainter& p, const forms::Label& l) {
+  const QRectF box = PixelBox(l);
+  if (!(box.width() > 0 && box.height() > 0)) return;
+  p.save();
+  if (l.Opaque) p.fillRect(box, ToQColor(l.BackColor));
+  p.setClipRect(box, Qt::IntersectClip);
+  p.setFont(ToQFont(l.Font));
+  p.setPen(ToQColor(l.ForeColor));
+  const Qt::Alignment align =
+      (l.Alignment == forms::Label::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+  p.drawText(box, static_cast<int>(align) | Qt::TextWordWrap, QString::fromStdString(l.Caption));
+  p.restore();
+}
+
+}  // namespace qtrt

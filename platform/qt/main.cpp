@@ -1,0 +1,48 @@
+// The desktop game: Quorrel on the Qt runtime.
+#include <QApplication>
+#include <QFont>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/program.h"
+#include "platform/qt/look.h"
+#include "platform/qt/qt_runtime.h"
+
+namespace {
+
+constexpr int kNoDisplayExitStatus = 1;
+
+// While the application starts, Qt's complaints about a display it cannot
+// open are replaced by one plain line; its fatal message then ends the
+// program with status 1 instead of an abort.
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) return;
+  (void)message;
+  const char* display = std::getenv("DISPLAY");
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0')
+    std::fprintf(stderr, "quorrel: cannot open a display on the \"%s\" platform\n", platform);
+  else if (display != nullptr && *display != '\0')
+    std::fprintf(stderr, "quorrel: cannot open the display \"%s\"\n", display);
+  else
+    std::fprintf(stderr, "quorrel: cannot open a display (DISPLAY is not set)\n");
+  std::fflush(stderr);
+  std::_Exit(kNoDisplayExitStatus);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
+  QApplication app(argc, argv);
+  qInstallMessageHandler(previous);
+  QApplication::setApplicationName(QStringLiteral("quorrel"));
+  QApplication::setApplicationDisplayName(QString());
+  QApplication::setDesktopFileName(QStringLiteral("quorrel"));
+  QApplication::setFont(qtrt::ToQFont(forms::Font{}));
+
+  qtrt::QtRuntime rt;
+  Program program(rt);
+  return rt.Exec([&] { program.Run(); });
+}

@@ -1,0 +1,83 @@
+#include "platform/qt/precise_timer.h"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+namespace qtrt {
+
+namespace {
+
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+timespec ToTimespec(std::int64_t ns) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
+  ts.tv_nsec = static_cast<long>(ns % kNsPerSecond);
+  return ts;
+}
+
+}  // namespace
+
+std::int64_t PreciseTimer::Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
+PreciseTimer::PreciseTimer(std::function<void()> on_tick) : on_tick_(std::move(on_tick)) {
+  fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error("timerfd_create failed: errno " + std::to_string(errno));
+  notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
+  QObject::connect(notifier_, &QSocketNotifier::activated, [this] { OnReadable(); });
+}
+
+PreciseTimer::~PreciseTimer() {
+  delete notifier_;
+  close(fd_);
+}
+
+void PreciseTimer::Start(std::int64_t period_ns) {
+  if (period_ns <= 0) {
+    Stop();
+    return;
+  }
+  period_ns_ = period_ns;
+  deadline_ns_ = Now() + period_ns;
+  Arm();
+}
+
+void PreciseTimer::Stop() {
+  period_ns_ = 0;
+  itimerspec off{};
+  timerfd_settime(fd_, TFD_TIMER_ABSTIME, &off, nullptr);  // also clears a pending expiration
+}
+
+void PreciseTimer::Arm() {
+  itimerspec spec{};
+  spec.it_value = ToTimespec(deadline_ns_);  // one shot; each tick arms the next
+  timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void PreciseTimer::OnReadable() {
+  std::uint64_t expirations = 0;
+  // Nothing to read: the timer was stopped or re-armed after it became readable.
+  if (read(fd_, &expirations, sizeof expirations) != static_cast<ssize_t>(sizeof expirations)) return;
+  if (!Active()) return;
+  deadline_ns_ += period_ns_;
+  const std::int64_t now = Now();
+  if (deadline_ns_ <= now) {
+    // Woken more than a period late: drop the missed deadlines, keep the phase.
+    const std::int64_t missed = (now - deadline_ns_) / period_ns_ + 1;
+    deadline_ns_ += missed * period_ns_;
+  }
+  Arm();
+  on_tick_();
+}
+
+}  // namespace qtrt

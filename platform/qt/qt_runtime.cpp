@@ -1,0 +1,182 @@
+#include "platform/qt/qt_runtime.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+
+#include "platform/qt/form_window.h"
+#include "platform/qt/precise_timer.h"
+
+namespace qtrt {
+
+namespace {
+
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+void ShowErrorBoxAndExit(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorrel"), QString::fromStdString(message),
+                  QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The handlers that were running when the error struck are still on the
+  // stack; none of them may go on, so the process ends here.
+  std::_Exit(QtRuntime::kFatalExitStatus);
+}
+
+}  // namespace
+
+QtRuntime::QtRuntime() : fatal_handler_(ShowErrorBoxAndExit) {
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+QtRuntime::~QtRuntime() {
+  timers_.clear();
+  windows_.clear();
+}
+
+int QtRuntime::Exec(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::exception& e) {
+    Fatal(e.what());
+  }
+  return 0;
+}
+
+int QtRuntime::Second() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second counts as 59
+}
+
+FormWindow* QtRuntime::WindowOf(const forms::Form& f) const {
+  const auto it = windows_.find(&f);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+// --- events -------------------------------------------------------------------------
+
+template <class F>
+void QtRuntime::Dispatch(F&& deliver) {
+  if (fatal_ || Ending()) return;
+  try {
+    deliver();
+  } catch (const std::exception& e) {
+    Fatal(e.what());
+    return;
+  }
+  AfterEvent();
+}
+
+void QtRuntime::Click(forms::CommandButton& b) { Dispatch([&] { DeliverClick(b); }); }
+
+void QtRuntime::CloseBox(forms::Form& f) { Dispatch([&] { DeliverClose(f); }); }
+
+void QtRuntime::KeyDown(int key_code, int shift) {
+  if (key_code < vb::Int16::kMin || key_code > vb::Int16::kMax) return;
+  Dispatch([&] { DeliverKeyDown(vb::Int16(key_code), vb::Int16(shift)); });
+}
+
+void QtRuntime::Fatal(const std::string& message) {
+  fatal_ = true;
+  for (auto& [timer, precise] : timers_) precise->Stop();
+  fatal_handler_(message);
+  std::abort();  // a fatal handler never returns
+}
+
+void QtRuntime::AfterEvent() {
+  for (auto& [form, window] : windows_) {
+    if (!window->isVisible()) continue;
+    window->Refresh();
+    window->update();
+  }
+  WakeLoops();
+}
+
+void QtRuntime::WakeLoops() {
+  for (const Loop& l : loops_)
+    if (Ending() || (l.form != nullptr && !l.form->Loaded())) l.loop->exit(0);
+}
+
+// --- windows ------------------------------------------------------------------------
+
+FormWindow& QtRuntime::EnsureWindow(forms::Form& f) {
+  auto& slot = windows_[&f];
+  if (!slot) slot = std::make_unique<FormWindow>(*this, f);
+  return *slot;
+}
+
+void QtRuntime::Place(FormWindow& w, forms::Form& f) {
+  // The start-up form goes to the middle of the screen; every other window to
+  // the middle of the game window while that is shown, else of the screen.
+  QRect around;
+  FormWindow* game = StartupForm() != nullptr ? WindowOf(*StartupForm()) : nullptr;
+  if (&f != StartupForm() && f.Design.StartUp == forms::FormDesign::Position::CenterOwner && game != nullptr &&
+      game->isVisible()) {
+    around = game->frameGeometry();
+  } else {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    around = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  }
+  const QSize size = w.size();
+  w.move(around.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void QtRuntime::OnShow(forms::Form& f) {
+  FormWindow& w = EnsureWindow(f);
+  w.Refresh();
+  Place(w, f);
+  w.setWindowModality(&f == StartupForm() ? Qt::NonModal : Qt::ApplicationModal);
+  w.show();
+  w.raise();
+  w.activateWindow();
+  if (QWidget* first = w.FirstFocus()) {
+    first->setFocus(Qt::TabFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->selectAll();
+  }
+}
+
+void QtRuntime::OnUnload(forms::Form& f) {
+  for (forms::Timer* t : f.Timers()) {
+    const auto it = timers_.find(t);
+    if (it != timers_.end()) it->second->Stop();
+  }
+  if (FormWindow* w = WindowOf(f)) w->hide();
+  WakeLoops();
+}
+
+// --- loops --------------------------------------------------------------------------
+
+void QtRuntime::RunLoop(forms::Form* until_unloaded) {
+  QEventLoop loop;
+  loops_.push_back({until_unloaded, &loop});
+  while (!Ending() && !fatal_ && (until_unloaded == nullptr || until_unloaded->Loaded())) loop.exec();
+  loops_.pop_back();
+}
+
+void QtRuntime::ModalLoop(forms::Form& f) { RunLoop(&f); }
+
+void QtRuntime::MainLoop() { RunLoop(nullptr); }
+
+// --- timers -------------------------------------------------------------------------
+
+void QtRuntime::TimerChanged(forms::Timer& t) {
+  auto& slot = timers_[&t];
+  if (!slot) slot = std::make_unique<PreciseTimer>([this, &t] { Dispatch([&] { DeliverTimer(t); }); });
+  if (!fatal_ && !Ending() && t.Parent.Loaded() && t.Enabled() == vb::True && t.Interval() > 0)
+    slot->Start(static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
+  else
+    slot->Stop();
+}
+
+}  // namespace qtrt

@@ -1,0 +1,76 @@
+// The forms runtime on Qt 6 Widgets: one top-level tool window per form,
+// nested QEventLoops for modal display, a timerfd-driven timer, and the
+// window system's keys as virtual-key codes.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+
+class QEventLoop;
+
+namespace qtrt {
+
+class FormWindow;
+class PreciseTimer;
+
+class QtRuntime : public forms::Runtime {
+ public:
+  // Needs a QApplication.
+  QtRuntime();
+  ~QtRuntime() override;
+
+  // Run the program with `run` (which calls Runtime::Run), turning a fatal
+  // error into the error box and a non-zero exit. Returns the exit status.
+  int Exec(const std::function<void()>& run);
+
+  int Second() override;
+
+  // --- events from the windows, each delivered through the contract ---
+  void Click(forms::CommandButton& b);
+  void CloseBox(forms::Form& f);
+  void KeyDown(int key_code, int shift);
+
+  // A fatal error: the error box with `message`, then the end of the process.
+  // The default shows a QMessageBox and exits with status 1; a test may
+  // install its own, which must not return.
+  using FatalHandler = std::function<void(const std::string& message)>;
+  void SetFatalHandler(FatalHandler h) { fatal_handler_ = std::move(h); }
+  static constexpr int kFatalExitStatus = 1;
+
+  // The window of a form, once it has been shown; nullptr before.
+  FormWindow* WindowOf(const forms::Form& f) const;
+
+ protected:
+  void OnShow(forms::Form& f) override;
+  void OnUnload(forms::Form& f) override;
+  void ModalLoop(forms::Form& f) override;
+  void MainLoop() override;
+  void TimerChanged(forms::Timer& t) override;
+
+ private:
+  template <class F>
+  void Dispatch(F&& deliver);
+  void Fatal(const std::string& message);
+  void AfterEvent();  // repaint, retitle, and let finished loops return
+  void WakeLoops();
+  void RunLoop(forms::Form* until_unloaded);
+  FormWindow& EnsureWindow(forms::Form& f);
+  void Place(FormWindow& w, forms::Form& f);
+
+  struct Loop {
+    forms::Form* form;  // nullptr: the main loop
+    QEventLoop* loop;
+  };
+  std::map<const forms::Form*, std::unique_ptr<FormWindow>> windows_;
+  std::map<const forms::Timer*, std::unique_ptr<PreciseTimer>> timers_;
+  std::vector<Loop> loops_;
+  bool fatal_ = false;
+  FatalHandler fatal_handler_;
+};
+
+}  // namespace qtrt

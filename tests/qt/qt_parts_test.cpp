@@ -1,0 +1,369 @@
+// The pieces of the Qt runtime on their own: key codes, the timer, the
+// painting of the playfield, the cursor, the icon and fatal errors.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <vector>
+
+#include "platform/qt/form_window.h"
+#include "platform/qt/icon.h"
+#include "platform/qt/keymap.h"
+#include "platform/qt/look.h"
+#include "platform/qt/precise_timer.h"
+#include "platform/qt/qt_runtime.h"
+#include "session.h"
+
+namespace {
+
+TEST(KeyMap, KeysBecomeVirtualKeyCodesWhateverTheModifiers) {
+  struct Case {
+    int qt_key;
+    Qt::KeyboardModifiers mods;
+    int vk;
+  };
+  const Case cases[] = {
+      {Qt::Key_Left, Qt::NoModifier, 37},
+      {Qt::Key_Right, Qt::NoModifier, 39},
+      {Qt::Key_Up, Qt::NoModifier, 38},
+      {Qt::Key_Down, Qt::NoModifier, 40},
+      {Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, 39},
+      {Qt::Key_Left, Qt::AltModifier, 37},
+      {Qt::Key_P, Qt::NoModifier, 80},
+      {Qt::Key_P, Qt::ShiftModifier, 80},
+      {Qt::Key_A, Qt::NoModifier, 65},
+      {Qt::Key_Z, Qt::ControlModifier, 90},
+      {Qt::Key_0, Qt::NoModifier, 48},
+      {Qt::Key_9, Qt::NoModifier, 57},
+      {Qt::Key_Exclam, Qt::ShiftModifier, 49},  // Shift+1 is still the 1 key
+      {Qt::Key_ParenRight, Qt::ShiftModifier, 48},
+      {Qt::Key_Space, Qt::NoModifier, 32},
+      {Qt::Key_Return, Qt::NoModifier, 13},
+      {Qt::Key_Enter, Qt::KeypadModifier, 13},
+      {Qt::Key_Escape, Qt::NoModifier, 27},
+      {Qt::Key_Tab, Qt::NoModifier, 9},
+      {Qt::Key_Backspace, Qt::NoModifier, 8},
+      {Qt::Key_Shift, Qt::ShiftModifier, 16},
+      {Qt::Key_Control, Qt::ControlModifier, 17},
+      {Qt::Key_Home, Qt::NoModifier, 36},
+      {Qt::Key_Delete, Qt::NoModifier, 46},
+      {Qt::Key_F1, Qt::NoModifier, 112},
+      {Qt::Key_F12, Qt::NoModifier, 123},
+      {Qt::Key_5, Qt::KeypadModifier, 101},
+      {Qt::Key_Left, Qt::KeypadModifier, 37},  // keypad 4 with Num Lock off
+      {Qt::Key_Minus, Qt::NoModifier, 189},
+      {Qt::Key_Underscore, Qt::ShiftModifier, 189},
+      {Qt::Key_Comma, Qt::NoModifier, 188},
+      {Qt::Key_Slash, Qt::NoModifier, 191},
+      {Qt::Key_Minus, Qt::KeypadModifier, 109},
+      {Qt::Key_unknown, Qt::NoModifier, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(qtrt::VirtualKeyCode(c.qt_key, c.mods), c.vk) << "Qt key 0x" << std::hex << c.qt_key;
+  EXPECT_EQ(qtrt::ShiftState(Qt::ShiftModifier | Qt::AltModifier), 5);
+  EXPECT_EQ(qtrt::ShiftState(Qt::ControlModifier | Qt::KeypadModifier), 2);
+}
+
+// --- the timer ----------------------------------------------------------------------
+
+// Runs the event loop until `done` holds (checked at each tick) or a timeout.
+void RunUntil(qtrt::PreciseTimer&, const std::function<bool()>& done, QEventLoop& loop) {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &loop, [&] { loop.exit(1); });
+  guard.start(10'000);
+  if (!done()) {
+    ASSERT_EQ(loop.exec(), 0) << "timed out";
+  }
+}
+
+TEST(PreciseTimer, KeepsFiringWhileItsOwnCallbackRunsANestedLoop) {
+  constexpr std::int64_t kPeriodNs = 5'000'000;
+  QEventLoop outer, nested;
+  int depth = 0, max_depth = 0, nested_ticks = 0;
+  qtrt::PreciseTimer timer([&] {
+    ++depth;
+    max_depth = std::max(max_depth, depth);
+    if (depth == 1) {
+      nested.exec();  // like a modal window opened inside a tick
+      outer.exit(0);
+    } else if (++nested_ticks == 3) {
+      nested.exit(0);
+    }
+    --depth;
+  });
+  timer.Start(kPeriodNs);
+  RunUntil(timer, [] { return false; }, outer);
+  EXPECT_EQ(nested_ticks, 3);
+  EXPECT_EQ(max_depth, 2);
+}
+
+TEST(PreciseTimer, ALateWakeUpFiresOnceAndKeepsTheSchedule) {
+  constexpr std::int64_t kPeriodNs = 40'000'000;
+  constexpr std::int64_t kStallNs = 7 * kPeriodNs;
+  QEventLoop loop;
+  std::vector<std::int64_t> at;
+  std::int64_t started = 0;
+  qtrt::PreciseTimer timer([&] {
+    at.push_back(qtrt::PreciseTimer::Now());
+    if (at.size() == 1) {  // the event loop is stuck for several periods
+      const std::int64_t until = qtrt::PreciseTimer::Now() + kStallNs;
+      while (qtrt::PreciseTimer::Now() < until) {
+      }
+    }
+    if (at.size() == 3) loop.exit(0);
+  });
+  started = qtrt::PreciseTimer::Now();
+  timer.Start(kPeriodNs);
+  RunUntil(timer, [] { return false; }, loop);
+  ASSERT_EQ(at.size(), 3u);
+  // No burst of catch-up ticks after the stall: the third tick waits for a
+  // deadline of its own, on the grid of the first.
+  EXPECT_GT(at[2] - at[1], kPeriodNs / 4);
+  const std::int64_t phase = (at[2] - started) % kPeriodNs;
+  EXPECT_TRUE(phase < kPeriodNs / 4 || phase > kPeriodNs * 3 / 4) << "phase " << phase;
+}
+
+TEST(PreciseTimer, StopAndRestart) {
+  constexpr std::int64_t kPeriodNs = 2'000'000;
+  QEventLoop loop;
+  int ticks = 0;
+  qtrt::PreciseTimer timer([&] {
+    if (++ticks == 2) loop.exit(0);
+  });
+  timer.Start(kPeriodNs);
+  timer.Stop();
+  EXPECT_FALSE(timer.Active());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ticks, 0);
+  timer.Start(kPeriodNs);
+  EXPECT_TRUE(timer.Active());
+  RunUntil(timer, [] { return false; }, loop);
+  EXPECT_EQ(ticks, 2);
+}
+
+// --- the picture ---------------------------------------------------------------------
+
+QColor Px(const QImage& img, double x_twips, double y_twips) {
+  return img.pixelColor(static_cast<int>(x_twips / 15), static_cast<int>(y_twips / 15));
+}
+
+// The playfield as painted on a new game, pixel by pixel where it matters.
+TEST(Painting, PlayfieldAtANewGame) {
+  Session s;
+  QImage shot;
+  s.StartPlay();
+  s.drive.Then("grab the game window", [&] {
+    s.p.frmGame.tmrGameSpeed.Enabled(vb::False);  // hold the picture still
+    s.p.frmGame.Bricks(1).FillStyle = forms::Shape::kDownwardDiagonal;
+    s.p.frmGame.Bricks(2).FillStyle = forms::Shape::kTransparent;
+    shot = s.Win(s.p.frmGame)->grab().toImage();
+  });
+  s.CloseGameWindow();
+  s.RunProgram();
+  ASSERT_EQ(shot.size(), QSize(476, 350));
+  const QColor black(Qt::black), white(Qt::white), red(Qt::red);
+  const QColor back = shot.pixelColor(470, 300);  // the window's own background
+
+  // Bricks(0): 0..81 x 80..97 px, diagonal cross: interior pixel (x, y) is
+  // black on the "\" lines (y - x = 0 mod 8) and the "/" lines (x + y + 1 = 0
+  // mod 8), the background elsewhere; its outline is black.
+  for (int y = 81; y < 96; ++y)
+    for (int x = 1; x < 80; ++x) {
+      const bool line = (y - x) % 8 == 0 || (x + y + 1) % 8 == 0;
+      ASSERT_EQ(shot.pixelColor(x, y), line ? black : back) << x << "," << y;
+    }
+  for (int x = 0; x < 81; ++x) ASSERT_EQ(shot.pixelColor(x, 96), black) << "bottom outline at x " << x;
+  // Bricks(1) (80..161): downward diagonal only.
+  for (int y = 81; y < 96; ++y)
+    for (int x = 82; x < 160; ++x)
+      ASSERT_EQ(shot.pixelColor(x, y), (y - x) % 8 == 0 ? black : back) << x << "," << y;
+  // Bricks(2) (160..241): outline only.
+  for (int y = 81; y < 96; ++y)
+    for (int x = 162; x < 240; ++x) ASSERT_EQ(shot.pixelColor(x, y), back) << x << "," << y;
+
+  // The ball at (3487.5, 1800), 255 across: white inside, black rim.
+  const double bx = s.p.frmGame.Ball.Left, by = s.p.frmGame.Ball.Top;
+  EXPECT_EQ(Px(shot, bx + 127, by + 127), white);
+  EXPECT_LT(Px(shot, bx + 127, by + 2).lightness(), 64);  // the rim, antialiased
+  // The bat: black all through, from its left to its right end.
+  const double tx = s.p.frmGame.Bat.Left, ty = s.p.frmGame.Bat.Top;
+  for (double x = tx + 200; x < tx + 1600; x += 100) ASSERT_EQ(Px(shot, x, ty + 180), black) << x;
+  EXPECT_EQ(Px(shot, tx - 30, ty + 180), back);
+
+  // The score bar: white behind red text, framed by Shape1's black line.
+  int red_px = 0, white_px = 0;
+  for (int y = 1; y < 32; ++y)
+    for (int x = 1; x < 470; ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      red_px += c == red;
+      white_px += c == white;
+      ASSERT_TRUE(c.red() == 255 && c.green() == c.blue()) << "neither red nor white at " << x << "," << y;
+    }
+  EXPECT_GT(red_px, 500);
+  EXPECT_GT(white_px, 8000);
+  EXPECT_EQ(shot.pixelColor(200, 0), black);
+  EXPECT_EQ(shot.pixelColor(0, 20), black);
+  EXPECT_EQ(shot.pixelColor(200, 32), black);
+  // Left-aligned: the text starts near the left and ends well before the right.
+  int first_red = 476, last_red = 0;
+  for (int y = 1; y < 32; ++y)
+    for (int x = 1; x < 470; ++x)
+      if (shot.pixelColor(x, y) == red) first_red = std::min(first_red, x), last_red = std::max(last_red, x);
+  EXPECT_LT(first_red, 10);
+  EXPECT_LT(last_red, 460);
+}
+
+// The ball passes behind the bat and in front of bricks 0 to 15, behind 16 to
+// 19. Each case puts the ball over a shape and looks at one pixel inside the
+// ball where the shape, if in front, would be black.
+TEST(Painting, StackingOrder) {
+  struct Case {
+    std::string over;
+    double ball_left, ball_top;  // twips
+    QPoint px;                   // inside the ball, black on the shape
+    bool ball_in_front;
+  };
+  Session s;
+  std::vector<Case> cases;
+  std::vector<QColor> seen;
+  s.StartPlay();
+  s.drive.Then("stack the ball", [&] {
+    auto& g = s.p.frmGame;
+    g.tmrGameSpeed.Enabled(vb::False);
+    const double bat_mid = g.Bat.Left + g.Bat.Width / 2;
+    cases = {
+        {"bat", bat_mid - 127, g.Bat.Top + 60, QPoint(int(bat_mid / 15), int((g.Bat.Top + 187) / 15)), false},
+        // Bricks(7): 120..201 x 64..81 px; (162, 74) is on a "\" line.
+        {"brick 7", 2300, 970, QPoint(162, 74), true},
+        // Bricks(16): 0..41 x 64..81 px; (22, 78) is on a "\" line.
+        {"brick 16", 200, 970, QPoint(22, 78), false},
+        // Bricks(5) over the ball at its right, Bricks(19) (same column, row above).
+        {"brick 19", 6700, 970, QPoint(450, 74), false},
+        {"brick 15", 5500, 1450, QPoint(375, 103), true},
+    };
+    for (const Case& c : cases) {
+      g.Ball.Left = c.ball_left;
+      g.Ball.Top = c.ball_top;
+      seen.push_back(s.Win(g)->grab().toImage().pixelColor(c.px));
+    }
+  });
+  s.CloseGameWindow();
+  s.RunProgram();
+  ASSERT_EQ(seen.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(seen[i], cases[i].ball_in_front ? QColor(Qt::white) : QColor(Qt::black)) << cases[i].over;
+}
+
+TEST(Painting, SharpAtTwiceThePixelRatio) {
+  // Bricks(0) (0..81 x 80..97 pixels) painted at device pixel ratio 2: its
+  // outline is two device pixels of solid black, and no pixel of it or of
+  // its hatch is blurred.
+  Session s;
+  QImage shot;
+  s.StartPlay();
+  s.drive.Then("paint at ratio 2", [&] {
+    s.p.frmGame.tmrGameSpeed.Enabled(vb::False);
+    shot = QImage(952, 700, QImage::Format_ARGB32_Premultiplied);
+    shot.setDevicePixelRatio(2);
+    shot.fill(Qt::transparent);
+    QPainter painter(&shot);
+    qtrt::PaintShape(painter, s.p.frmGame.Bricks(0));
+  });
+  s.CloseGameWindow();
+  s.RunProgram();
+  for (int x = 0; x < 162; ++x)
+    for (int y : {160, 161, 192, 193}) ASSERT_EQ(shot.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+  EXPECT_EQ(shot.pixelColor(80, 159).alpha(), 0);
+  EXPECT_EQ(shot.pixelColor(80, 194).alpha(), 0);
+  int blurred = 0, hatch = 0;
+  for (int y = 162; y < 192; ++y)
+    for (int x = 2; x < 160; ++x) {
+      const int a = shot.pixelColor(x, y).alpha();
+      blurred += a != 0 && a != 255;
+      hatch += a == 255;
+      // The lattice keeps its pitch of 8 logical pixels.
+      if (x + 16 < 160) {
+        ASSERT_EQ(a, shot.pixelColor(x + 16, y).alpha()) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(blurred, 0);
+  EXPECT_GT(hatch, 1000);
+}
+
+TEST(Looks, GameWindowHasTheIconAndAClearCursor) {
+  Session s;
+  QImage cursor, icon;
+  s.StartPlay();
+  s.drive.Then("look", [&] {
+    qtrt::FormWindow* w = s.Win(s.p.frmGame);
+    cursor = w->cursor().pixmap().toImage();
+    icon = w->windowIcon().pixmap(32, 32).toImage();
+    EXPECT_TRUE(s.Win(s.p.frmGame)->windowIcon().cacheKey() != QIcon().cacheKey());
+  });
+  s.CloseGameWindow();
+  s.RunProgram();
+  ASSERT_EQ(cursor.size(), QSize(32, 32));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(cursor.pixelColor(x, y).alpha(), 0) << x << "," << y;
+  ASSERT_EQ(icon.size(), QSize(32, 32));
+  // White at the ball's lit side, grey towards its shaded side, transparent
+  // corners, and motion lines to the right of the ball.
+  EXPECT_GT(icon.pixelColor(9, 13).lightness(), 245);
+  EXPECT_LT(icon.pixelColor(16, 21).lightness(), 200);
+  EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
+  // Down a column through the motion lines: six lines, with gaps between.
+  int lines = 0;
+  bool in_line = false;
+  for (int y = 0; y < 32; ++y) {
+    const bool ink = icon.pixelColor(24, y).alpha() > 100;
+    lines += ink && !in_line;
+    in_line = ink;
+  }
+  EXPECT_EQ(lines, 6);
+}
+
+// --- fatal errors -----------------------------------------------------------------
+
+struct Bomb : forms::Form {
+  explicit Bomb(forms::Runtime& rt)
+      : Form(rt, {.Name = "Bomb", .Caption = "Bomb", .ClientWidth = 1500, .ClientHeight = 600}),
+        Fire(*this, "Fire", {0, 0, 1500, 600}, "Fire", {}) {
+    Fire.TabIndex = 0;
+    Fire.Click = [] { vb::Overflow(); };
+  }
+  forms::CommandButton Fire;
+};
+
+void ClickBombThenAnswerTheErrorBox() {
+  qtrt::QtRuntime rt;
+  Bomb bomb(rt);
+  QTimer poll;
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      std::fprintf(stderr, "box: %s [%s]\n", qPrintable(box->text()),
+                   box->icon() == QMessageBox::Critical ? "critical" : "other");
+      box->button(QMessageBox::Ok)->click();
+    } else if (rt.WindowOf(bomb) != nullptr && rt.WindowOf(bomb)->isVisible()) {
+      static bool fired = false;
+      if (!fired) {
+        fired = true;
+        QTimer::singleShot(0, [&] { QTest::mouseClick(rt.WindowOf(bomb)->ControlWidget("Fire"), Qt::LeftButton); });
+      }
+    }
+  });
+  poll.start();
+  std::exit(rt.Exec([&] { rt.Run(bomb); }) + 100);  // not reached: the error ends the process
+}
+
+TEST(FatalErrorDeathTest, ShowsTheMessageThenEndsWithStatusOne) {
+  EXPECT_EXIT(ClickBombThenAnswerTheErrorBox(), ::testing::ExitedWithCode(qtrt::QtRuntime::kFatalExitStatus),
+              "box: Overflow \\[critical\\]");
+}
+
+}  // namespace
