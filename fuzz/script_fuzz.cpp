@@ -1,0 +1,127 @@
+// Fuzzing quorrel-script: any bytes go through the script reader and the
+// runner exactly as quorrel-script takes them, and the run must end with one
+// of its three statuses and the output that belongs to it:
+//   0  the script ran out or the program ended ("ended" last, nothing after);
+//   2  a line that cannot be run, one message beginning "line N: ";
+//   3  a fatal error of the program, one "Run-time error: " message.
+// Anything else aborts, and so do the sanitizers on any report.
+//
+// A `tick N` with a huge N is a valid script that just runs for long, so
+// inputs whose ticks add up beyond kMaxTicks are turned away unrun.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/headless/script_reader.h"
+#include "script/script_runner.h"
+
+namespace {
+
+constexpr std::int64_t kMaxTicks = 100000;
+
+std::vector<std::string_view> Split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(sep, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// An upper bound of the timer events the script asks for.
+std::int64_t TicksAskedFor(std::string_view text) {
+  std::int64_t total = 0;
+  for (std::string_view line : Split(text, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string_view> w = Words(line);
+    if (w.empty() || w[0] != "tick") continue;
+    if (w.size() == 1) {
+      ++total;
+      continue;
+    }
+    std::string_view n = w[1];
+    while (n.size() > 1 && n[0] == '0') n.remove_prefix(1);
+    if (n.empty() || n.size() > 12 || n.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    total += std::stoll(std::string(n));
+    if (total > kMaxTicks) return total;
+  }
+  return total;
+}
+
+[[noreturn]] void Broken(const std::string& why, const std::string& out, const std::string& err) {
+  std::fprintf(stderr, "quorrel-script broke its contract: %s\n--- stdout ---\n%s--- stderr ---\n%s\n", why.c_str(),
+               out.c_str(), err.c_str());
+  std::abort();
+}
+
+bool IsOneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && s.find('\n') == s.size() - 1; }
+
+void CheckOutcome(std::string_view script, int status, const std::string& out, const std::string& err) {
+  // Every printed line is a dump, except a final "ended" after a normal end.
+  const std::vector<std::string_view> lines = Split(out, '\n');
+  if (!lines.back().empty()) Broken("the output does not end with a newline", out, err);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string_view l = lines[i];
+    const bool last = i + 2 == lines.size();
+    if (l == "ended" && last && status == script::kExitOk) continue;
+    if (!(l.starts_with("{\"BallDX\":") && l.ends_with("}")))
+      Broken("an output line that is neither a dump nor a final \"ended\"", out, err);
+  }
+  switch (status) {
+    case script::kExitOk:
+      if (!err.empty()) Broken("a message with exit status 0", out, err);
+      return;
+    case script::kExitBadScript: {
+      if (!IsOneLine(err) || !err.starts_with("line ")) Broken("exit 2 without one \"line N: \" message", out, err);
+      const std::size_t colon = err.find(": ");
+      const std::string number = err.substr(5, colon == std::string::npos ? 0 : colon - 5);
+      if (number.empty() || number[0] == '0' || number.find_first_not_of("0123456789") != std::string::npos)
+        Broken("exit 2 with a malformed line number", out, err);
+      if (std::stoll(number) > static_cast<long long>(Split(script, '\n').size()))
+        Broken("exit 2 naming a line the script does not have", out, err);
+      if (err.size() <= colon + 3) Broken("exit 2 with an empty message", out, err);
+      return;
+    }
+    case script::kExitFatal:
+      if (!IsOneLine(err) || !err.starts_with("Run-time error: ") || err.size() <= 17)
+        Broken("exit 3 without one \"Run-time error: \" message", out, err);
+      return;
+    default:
+      Broken("exit status " + std::to_string(status), out, err);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string script(reinterpret_cast<const char*>(data), size);
+  if (TicksAskedFor(script) > kMaxTicks) return -1;  // valid, but too long to be worth running
+
+  headless::StringSource source(script);
+  std::ostringstream out, err;
+  int status;
+  {
+    script::Runner runner(source, out);
+    status = runner.Run(err);
+  }
+  CheckOutcome(script, status, out.str(), err.str());
+  return 0;
+}
