@@ -36,7 +36,21 @@ class Int16 {
   static constexpr int kMin = -32768;
   static constexpr int kMax = 32767;
 
+ private:
+  // Defined ahead of the constructors that use it in constant expressions.
+  template <std::integral I>
+  static constexpr std::int16_t Checked(I v) {
+    if constexpr (std::numeric_limits<I>::is_signed) {
+      if (static_cast<std::intmax_t>(v) < kMin || static_cast<std::intmax_t>(v) > kMax) Overflow();
+    } else {
+      if (static_cast<std::uintmax_t>(v) > static_cast<std::uintmax_t>(kMax)) Overflow();
+    }
+    return static_cast<std::int16_t>(v);
+  }
+
+ public:
   constexpr Int16() = default;
+  constexpr Int16(const Int16&) = default;
   template <std::integral I>
   constexpr Int16(I v) : v_(Checked(v)) {}  // NOLINT: integers convert implicitly, as literals do
 
@@ -86,16 +100,6 @@ class Int16 {
   friend constexpr auto operator<=>(Int16 a, Int16 b) = default;
 
  private:
-  template <std::integral I>
-  static constexpr std::int16_t Checked(I v) {
-    if constexpr (std::numeric_limits<I>::is_signed) {
-      if (static_cast<std::intmax_t>(v) < kMin || static_cast<std::intmax_t>(v) > kMax) Overflow();
-    } else {
-      if (static_cast<std::uintmax_t>(v) > static_cast<std::uintmax_t>(kMax)) Overflow();
-    }
-    return static_cast<std::int16_t>(v);
-  }
-
   std::int16_t v_ = 0;
 };
 
@@ -104,9 +108,10 @@ class Int16 {
 inline Int16 CInt(double d) { return Int16::FromDouble(d); }
 
 // a + b worked out wide and clamped to 32767 at the top; used where a sum is
-// meant to stop at the largest score rather than fail.
-inline Int16 AddSaturating(Int16 a, Int16 b) {
-  const int sum = a.value() + b.value();
+// meant to stop at the largest score rather than fail. `b` is a plain wide
+// integer so that a product such as 20 x Level can be worked out wide too.
+inline Int16 AddSaturating(Int16 a, std::int32_t b) {
+  const std::int64_t sum = static_cast<std::int64_t>(a.value()) + b;
   return Int16(sum > Int16::kMax ? Int16::kMax : sum);
 }
 
