@@ -279,7 +279,7 @@ void frmGame::NextLevel() {
   P.BricksLeft = P.LastBrick;
   StandAllBricks();
   P.Level = P.Level + 1;
-  P.Score = vb::AddSaturating(P.Score, kLevelBonusFactor * P.Level);
+  P.Score = vb::AddSaturating(P.Score, kLevelBonusFactor * P.Level.value());  // worked out wide
   UpdateScoreBar();
   // The bat stays at its height: raising it each level would take it out of
   // the window within a few levels.

@@ -207,3 +207,15 @@ TEST(Flows, TheRemainingTicksOfOneCommandGoToTheWindowOpenedByTheFirst) {
   EXPECT_EQ(Field(t.Lines().back(), "Open"), "[\"frmNewHiscore\"]");
   EXPECT_EQ(Field(t.Lines().back(), "Ball"), "[3487.5,1800,255,255]");
 }
+
+TEST(Flows, TheLevelBonusIsWorkedOutWideAndTheScoreStopsAtItsTop) {
+  // 20 x 1639 does not fit 16 bits; the score stops at 32767 all the same.
+  ScriptSession s(kGo + "set Level 1638\nset Score 32000\n" + OneBrickLeft(8) + kHitBrick8 + "dump\n");
+  ASSERT_EQ(s.status, 0) << s.err.str();
+  EXPECT_EQ(Field(s.Lines().back(), "Score"), "32767");
+  EXPECT_EQ(Field(s.Lines().back(), "Level"), "1639");
+  // The level count itself is a guarded 16-bit value.
+  ScriptSession t(kGo + "set Level 32767\n" + OneBrickLeft(8) + kHitBrick8);
+  EXPECT_EQ(t.status, 3);
+  EXPECT_NE(t.err.str().find("Overflow"), std::string::npos);
+}
