@@ -4,20 +4,24 @@
 
 BUILD          ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD     ?= build-fuzz
+FUZZ_SECONDS   ?= 60
 JOBS           ?= $(shell nproc)
 SUDO           := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # What building and playing needs.
 RUN_PACKAGES  := cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core
 # What the tests need besides: GoogleTest, and a real X server with a light
-# window manager for the tests of the real window.
+# window manager for the tests of the real window, and clang with its
+# libFuzzer and sanitizer runtimes for the fuzz target.
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev \
-                 xvfb openbox xdotool x11-utils x11-apps
+                 xvfb openbox xdotool x11-utils x11-apps \
+                 clang libclang-rt-14-dev
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev hyperfine
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all run test bench test-sanitize deps-run deps-test deps-bench clean
+.PHONY: all run test bench test-sanitize fuzz deps-run deps-test deps-bench clean
 
 all: test
 
@@ -58,7 +62,23 @@ bench: deps-bench
 test-sanitize: deps-test
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORREL_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# libFuzzer on the script reader and runner, for FUZZ_SECONDS, from the seed
+# corpus and the test scripts; the corpus it grows is kept in FUZZ_BUILD.
+# A crash, leak, hang or sanitizer report fails the target and leaves the
+# input in $(FUZZ_BUILD)/artifacts/.
+fuzz: deps-test
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DQUORREL_FUZZ=ON -DQUORREL_QT=OFF -DQUORREL_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target script_fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
+	cp fuzz/corpus/* tests/scripts/*.txt $(FUZZ_BUILD)/corpus/
+	cd $(FUZZ_BUILD) && ./fuzz/script_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -max_len=8192 -dict=$(CURDIR)/fuzz/script.dict -artifact_prefix=artifacts/ -print_final_stats=1 corpus
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
