@@ -13,6 +13,7 @@
 
 #include "platform/qt/form_window.h"
 #include "platform/qt/precise_timer.h"
+#include "platform/qt/x11_hints.h"
 
 namespace qtrt {
 
@@ -112,7 +113,10 @@ void QtRuntime::WakeLoops() {
 
 FormWindow& QtRuntime::EnsureWindow(forms::Form& f) {
   auto& slot = windows_[&f];
-  if (!slot) slot = std::make_unique<FormWindow>(*this, f);
+  if (!slot) {
+    slot = std::make_unique<FormWindow>(*this, f);
+    SkipTaskBar(*slot);
+  }
   return *slot;
 }
 

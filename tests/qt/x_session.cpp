@@ -1,0 +1,315 @@
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> CStrings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (std::string& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Environment with overrides ("NAME=value", or "NAME" to remove).
+std::vector<std::string> Environment(const std::vector<std::string>& overrides) {
+  std::vector<std::string> env;
+  auto overridden = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('='));
+    for (const std::string& o : overrides)
+      if (o.substr(0, o.find('=')) == name) return true;
+    return false;
+  };
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!overridden(*e)) env.emplace_back(*e);
+  for (const std::string& o : overrides)
+    if (o.find('=') != std::string::npos) env.push_back(o);
+  return env;
+}
+
+// Starts a program; its stdout and stderr go to the fds given (closed here),
+// or stay the test's own for -1.
+pid_t Spawn(std::vector<std::string> argv, const std::vector<std::string>& env_overrides, int stdout_fd,
+            int stderr_fd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+  if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
+  std::vector<std::string> env = Environment(env_overrides);
+  auto cargv = CStrings(argv);
+  auto cenv = CStrings(env);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (stdout_fd >= 0) close(stdout_fd);
+  if (stderr_fd >= 0 && stderr_fd != stdout_fd) close(stderr_fd);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+int DevNull() { return open("/dev/null", O_WRONLY | O_CLOEXEC); }
+
+int ErrorHandler(Display*, XErrorEvent*) { return 0; }  // windows come and go under us
+
+}  // namespace
+
+// --- X session -----------------------------------------------------------------------
+
+XSession::XSession(const std::string& openbox_config) {
+  // Xvfb picks a free display and writes its number to the pipe once it
+  // accepts connections.
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe");
+  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                 "-noreset"},
+                {}, -1, DevNull());
+  close(fds[1]);
+  std::string number;
+  char c;
+  pollfd pfd{fds[0], POLLIN, 0};
+  while (poll(&pfd, 1, 20'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  display_name_ = ":" + number;
+  dpy_ = XOpenDisplay(display_name_.c_str());
+  if (dpy_ == nullptr) throw std::runtime_error("cannot open " + display_name_);
+  XSetErrorHandler(ErrorHandler);
+  const Window root = DefaultRootWindow(dpy_);
+  XSelectInput(dpy_, root, SubstructureNotifyMask | PropertyChangeMask);
+  XSync(dpy_, False);
+
+  wm_ = Spawn({"openbox", "--config-file", openbox_config}, {"DISPLAY=" + display_name_},
+              DevNull(), DevNull());
+  const Atom check = AtomNamed("_NET_SUPPORTING_WM_CHECK");
+  const bool wm_up = WaitFor(
+      [&] {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(dpy_, root, check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data);
+        if (data != nullptr) XFree(data);
+        return n == 1;
+      },
+      std::chrono::seconds(20));
+  if (!wm_up) throw std::runtime_error("openbox did not start");
+  clients_.clear();  // openbox's own windows are not the program's
+}
+
+XSession::~XSession() {
+  if (dpy_ != nullptr) XCloseDisplay(dpy_);
+  Stop(wm_);
+  Stop(xvfb_);
+}
+
+Atom XSession::AtomNamed(const char* name) { return XInternAtom(dpy_, name, False); }
+
+void XSession::Track(Window w, int width, int height) {
+  Client& c = clients_[w];
+  c.id = w;
+  c.width = width;
+  c.height = height;
+  XSelectInput(dpy_, w, StructureNotifyMask | PropertyChangeMask);
+  // It may have been mapped before we asked to hear of it.
+  XWindowAttributes a;
+  if (XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable) c.mapped = c.ever_mapped = true;
+}
+
+void XSession::Handle(const XEvent& e) {
+  switch (e.type) {
+    case CreateNotify:
+      if (e.xcreatewindow.parent == DefaultRootWindow(dpy_) && !e.xcreatewindow.override_redirect)
+        Track(e.xcreatewindow.window, e.xcreatewindow.width, e.xcreatewindow.height);
+      break;
+    case MapNotify:
+      if (auto it = clients_.find(e.xmap.window); it != clients_.end()) it->second.mapped = it->second.ever_mapped = true;
+      break;
+    case UnmapNotify:
+      if (auto it = clients_.find(e.xunmap.window); it != clients_.end()) it->second.mapped = false;
+      break;
+    case DestroyNotify:
+      if (auto it = clients_.find(e.xdestroywindow.window); it != clients_.end()) it->second.mapped = false;
+      break;
+    case ConfigureNotify:
+      if (auto it = clients_.find(e.xconfigure.window); it != clients_.end()) {
+        it->second.width = e.xconfigure.width;
+        it->second.height = e.xconfigure.height;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool XSession::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const int fd = ConnectionNumber(dpy_);
+  for (;;) {
+    while (XPending(dpy_) > 0) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+      Handle(e);
+    }
+    if (done()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    // Wake on the next X event; a short bound lets conditions that are not
+    // X events (a child's exit) be seen too.
+    pollfd pfd{fd, POLLIN, 0};
+    poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 10)));
+  }
+}
+
+std::string XSession::Title(Window w) {
+  XTextProperty prop;
+  std::string title;
+  if (XGetTextProperty(dpy_, w, &prop, AtomNamed("_NET_WM_NAME")) && prop.value != nullptr) {
+    title.assign(reinterpret_cast<char*>(prop.value), prop.nitems);
+    XFree(prop.value);
+  } else if (XGetWMName(dpy_, w, &prop) && prop.value != nullptr) {
+    title.assign(reinterpret_cast<char*>(prop.value), prop.nitems);
+    XFree(prop.value);
+  }
+  return title;
+}
+
+Window XSession::FindMapped(const std::string& title, int width, int height) {
+  for (auto& [id, c] : clients_)
+    if (c.mapped && c.width == width && c.height == height && Title(id) == title) return id;
+  return 0;
+}
+
+void XSession::RootPosition(Window w, int& x, int& y) {
+  Window child;
+  XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+}
+
+std::vector<Atom> XSession::AtomList(Window w, const char* property) {
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
+  std::vector<Atom> atoms;
+  if (XGetWindowProperty(dpy_, w, AtomNamed(property), 0, 64, False, XA_ATOM, &type, &format, &n, &after, &data) ==
+          Success &&
+      data != nullptr) {
+    const auto* a = reinterpret_cast<const Atom*>(data);
+    atoms.assign(a, a + n);
+  }
+  if (data != nullptr) XFree(data);
+  return atoms;
+}
+
+QImage XSession::Grab(Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy_, w, &a)) return {};
+  int x, y;
+  RootPosition(w, x, y);
+  XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, a.width, a.height, AllPlanes, ZPixmap);
+  if (img == nullptr) return {};
+  QImage out(a.width, a.height, QImage::Format_RGB32);
+  for (int j = 0; j < a.height; ++j)
+    for (int i = 0; i < a.width; ++i) {
+      const unsigned long p = XGetPixel(img, i, j);
+      out.setPixel(i, j, qRgb((p & img->red_mask) >> 16, (p & img->green_mask) >> 8, p & img->blue_mask));
+    }
+  XDestroyImage(img);
+  return out;
+}
+
+void XSession::RequestClose(Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = AtomNamed("_NET_CLOSE_WINDOW");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = CurrentTime;
+  e.xclient.data.l[1] = 2;  // from a pager or the like: the user's request
+  XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(dpy_);
+}
+
+int XSession::Run(const std::vector<std::string>& argv) {
+  const pid_t pid = Spawn(argv, {"DISPLAY=" + display_name_}, -1, -1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// --- child processes ---------------------------------------------------------------
+
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env_overrides) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  pid_ = Spawn(argv, env_overrides, -1, fds[1]);
+  err_fd_ = fds[0];
+  exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));  // readable once the child has exited
+  fcntl(err_fd_, F_SETFL, O_NONBLOCK);
+}
+
+Child::~Child() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close(err_fd_);
+  if (exit_fd_ >= 0) close(exit_fd_);
+}
+
+void Child::Drain() {
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(err_fd_, buf, sizeof buf)) > 0) err_.append(buf, static_cast<std::size_t>(n));
+}
+
+bool Child::Running() {
+  if (status_ >= 0) return false;
+  int st = 0;
+  if (waitpid(pid_, &st, WNOHANG) == pid_) {
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return false;
+  }
+  return true;
+}
+
+int Child::Wait(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Running()) {
+    Drain();
+    if (Clock::now() > deadline) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd pfds[2] = {{err_fd_, POLLIN, 0}, {exit_fd_, POLLIN, 0}};
+    poll(pfds, exit_fd_ >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(left, 0)));
+  }
+  Drain();
+  return status_;
+}
+
+std::string Child::Stderr() {
+  Drain();
+  return err_;
+}

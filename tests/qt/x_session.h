@@ -1,0 +1,84 @@
+// A private X server (Xvfb) with a window manager (openbox), for running the
+// real program and looking at its windows as a player would.
+#pragma once
+
+// Qt first: Xlib's macros (Status, None, Bool) would break its headers.
+#include <QImage>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class XSession {
+ public:
+  // Starts Xvfb and openbox (with the config file given) and waits until the
+  // window manager has taken over the screen.
+  explicit XSession(const std::string& openbox_config);
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  const std::string& DisplayName() const { return display_name_; }
+  Display* Dpy() const { return dpy_; }
+
+  // A top-level client window of a program, as the test has seen it.
+  struct Client {
+    Window id = 0;
+    int width = 0, height = 0;  // client area
+    bool mapped = false;
+    bool ever_mapped = false;
+  };
+
+  // Handles X events until `done` holds or `timeout` passes; false on timeout.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  // The mapped client window with this title and client size, or 0.
+  Window FindMapped(const std::string& title, int width, int height);
+  // Every top-level window created since the session began.
+  const std::map<Window, Client>& Clients() const { return clients_; }
+
+  std::string Title(Window w);
+  // The client area's position on the screen.
+  void RootPosition(Window w, int& x, int& y);
+  std::vector<Atom> AtomList(Window w, const char* property);
+  Atom AtomNamed(const char* name);
+  // A screenshot of a window's client area.
+  QImage Grab(Window w);
+  // Asks the window manager to close the window, as its close box does.
+  void RequestClose(Window w);
+  // Runs a command (xdotool ...) with DISPLAY set to this server; its status.
+  int Run(const std::vector<std::string>& argv);
+
+ private:
+  void Handle(const XEvent& e);
+  void Track(Window w, int width, int height);
+
+  pid_t xvfb_ = -1, wm_ = -1;
+  Display* dpy_ = nullptr;
+  std::string display_name_;
+  std::map<Window, Client> clients_;
+};
+
+// A child process with its standard error kept in a pipe.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env_overrides);
+  ~Child();
+  pid_t Pid() const { return pid_; }
+  // Waits for the exit; -1 on timeout. A signal gives 128 + signal.
+  int Wait(std::chrono::milliseconds timeout);
+  bool Running();
+  std::string Stderr();  // everything it wrote to stderr so far
+
+ private:
+  void Drain();
+  pid_t pid_ = -1;
+  int err_fd_ = -1;
+  int exit_fd_ = -1;
+  int status_ = -1;
+  std::string err_;
+};
