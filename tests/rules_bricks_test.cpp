@@ -338,7 +338,9 @@ INSTANTIATE_TEST_SUITE_P(Part1_6, ScoreCeiling,
                                            CeilingRow{"bonus below the ceiling", 1, 32700, true, 32745},
                                            CeilingRow{"bonus past the ceiling", 1, 32730, true, 32767},
                                            CeilingRow{"brick and bonus past the ceiling", 1, 32765, true, 32767},
-                                           CeilingRow{"bonus for level 53", 52, 32735, true, 32767}),
+                                           CeilingRow{"bonus for level 53", 52, 32735, true, 32767},
+                                           // 20 x 1639 = 32780 is past 16 bits by itself.
+                                           CeilingRow{"bonus alone past the ceiling", 1638, 0, true, 32767}),
                          [](const auto& info) { return TestName(info.param.name); });
 
 }  // namespace
