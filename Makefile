@@ -11,6 +11,8 @@ SUDO           := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # What building and playing needs.
 RUN_PACKAGES  := cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core
+# The desktop game talks to X11 through libxcb; the real-window tests use Xlib.
+RUN_PACKAGES  += libxcb1-dev libx11-dev
 # What the tests need besides: GoogleTest, and a real X server with a light
 # window manager for the tests of the real window, and clang with its
 # libFuzzer and sanitizer runtimes for the fuzz target.
