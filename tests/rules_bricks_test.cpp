@@ -1,9 +1,9 @@
-// Part 1.6 (the corner rule, damage, scoring, the bounce off bricks) and the
-// brick side of Part 1.7 (the cleared level: bonus, interval, announcement),
+// The ball against the bricks (the corner rule, damage, scoring, the bounce)
+// and the cleared level (bonus, interval, announcement),
 // with this implementation's choices: the score stops at 32767 and the tick
 // interval at 16 ms.
 //
-// Bricks (Part 1.1), Left .. Right:
+// Bricks, Left .. Right:
 //   row 960:  16 0..615, 6 600..1815, 7 1800..3015, 8 3000..4215, 9 4200..5415, 10 5400..6615, 19 6600..7215
 //   row 1200: 0 0..1215, 1 1200..2415, 2 2400..3615, 3 3600..4815, 4 4800..6015, 5 6000..7215
 //   row 1440: 17 0..615, 11 600..1815, 12 1800..3015, 13 3000..4215, 14 4200..5415, 15 5400..6615, 18 6600..7215
@@ -64,9 +64,9 @@ TEST_P(Corners, CornersInsideBricksDamageThemAndVoteForTheBounce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_6, Corners,
+    BrickHits, Corners,
     ::testing::Values(
-        // The spec's example: the top-left corner in the strip shared by 11 and
+        // The top-left corner in the strip shared by 11 and
         // 12, the top-right in 12 alone: HitX -1, HitY -3.
         CornerRow{"strip of 11 and 12 moving up-left", 1805, 1600, {}, -30, -200, {11, 12}, true, true},
         CornerRow{"strip of 11 and 12 moving up-right", 1805, 1600, {}, 30, -200, {11, 12}, false, true},
@@ -99,7 +99,7 @@ struct EdgeRow {
   std::vector<int> damaged;
 };
 
-TEST(Part1_6, ACornerExactlyOnABricksEdgeIsOutside) {
+TEST(BrickHits, ACornerExactlyOnABricksEdgeIsOutside) {
   const EdgeRow rows[] = {
       {"top on the bottom edge of 13", 3300, 1695, {}, {}},
       {"top half a twip above the bottom edge of 13", 3300, 1694.5, {}, {13}},
@@ -123,7 +123,7 @@ TEST(Part1_6, ACornerExactlyOnABricksEdgeIsOutside) {
 
 // --- damage, removal, score ---------------------------------------------------------
 
-TEST(Part1_6, ThreeHitsRemoveABrickForFivePointsShownAtOnce) {
+TEST(BrickHits, ThreeHitsRemoveABrickForFivePointsShownAtOnce) {
   RulesGame game;
   game.SetVelocity(0, 0);  // a ball that stays inside 13 hits it again every pass
   game.BallAtCheck(3300, 1600);
@@ -150,7 +150,7 @@ TEST(Part1_6, ThreeHitsRemoveABrickForFivePointsShownAtOnce) {
   }
 }
 
-TEST(Part1_6, ABrickRemovedInAPassStillVotes) {
+TEST(BrickHits, ABrickRemovedInAPassStillVotes) {
   RulesGame game;
   game.HideBricks({12});
   game.g.Bricks(11).FillStyle = kHitTwice;
@@ -166,7 +166,7 @@ TEST(Part1_6, ABrickRemovedInAPassStillVotes) {
   EXPECT_EQ(game.BallTop(), 1800);
 }
 
-TEST(Part1_6, EveryBrickRemovedInOnePassScores) {
+TEST(BrickHits, EveryBrickRemovedInOnePassScores) {
   RulesGame game;
   game.g.Bricks(11).FillStyle = kHitTwice;
   game.g.Bricks(12).FillStyle = kHitTwice;
@@ -182,7 +182,7 @@ TEST(Part1_6, EveryBrickRemovedInOnePassScores) {
   EXPECT_EQ(game.BallDY(), 200);
 }
 
-TEST(Part1_6, AFillStyleTheGameNeverSetsIsNotDamagedButStillVotes) {
+TEST(BrickHits, AFillStyleTheGameNeverSetsIsNotDamagedButStillVotes) {
   RulesGame game;
   game.g.Bricks(13).FillStyle = 3;
   game.SetVelocity(-30, -200);
@@ -228,7 +228,7 @@ void WatchAnnouncement(RulesGame& game, Announcement& seen) {
   });
 }
 
-TEST(Part1_7, TheLastBrickStartsTheNextLevelWithNoBounce) {
+TEST(LevelClear, TheLastBrickStartsTheNextLevelWithNoBounce) {
   RulesGame game;
   FallOntoLastBrick(game);
   game.p.BatDX = 100;
@@ -291,7 +291,7 @@ TEST_P(LevelCleared, BonusOfTwentyTimesTheNewLevelAndATwoMsFasterTickDownTo16) {
   EXPECT_EQ(game.g.tmrGameSpeed.Enabled(), vb::True);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part1_7, LevelCleared,
+INSTANTIATE_TEST_SUITE_P(LevelClear, LevelCleared,
                          ::testing::Values(
                              // 5 for the brick, then the bonus.
                              LevelRow{"first level", 1, 0, 60, 2, 5 + 40, 58},
@@ -330,7 +330,7 @@ TEST_P(ScoreCeiling, TheScoreStopsAt32767WithoutOverflow) {
                                          ", 3 Lives, Score: " + std::to_string(row.score_after));
 }
 
-INSTANTIATE_TEST_SUITE_P(Part1_6, ScoreCeiling,
+INSTANTIATE_TEST_SUITE_P(BrickHits, ScoreCeiling,
                          ::testing::Values(CeilingRow{"brick below the ceiling", 1, 32760, false, 32765},
                                            CeilingRow{"brick up to the ceiling", 1, 32762, false, 32767},
                                            CeilingRow{"brick past the ceiling", 1, 32765, false, 32767},

@@ -27,7 +27,7 @@ inline void PrintTo(Int16 v, std::ostream* os) { *os << v.value(); }
 
 namespace rules {
 
-// The sizes of Part 1.1 that the rules work with.
+// The playfield sizes that the rules work with.
 inline constexpr double kFormWidth = 7230;     // frmGame.Width, the right wall
 inline constexpr double kScoreBarHeight = 495;  // the top wall
 inline constexpr double kBallSize = 255;

@@ -1,5 +1,5 @@
-// Part 1.3 (the game tick: bat move, damping, halving against a wall, the ball's
-// step, the re-entrancy guard) and Part 1.4 (the arrow keys and the P key).
+// The game tick (bat move, damping, halving against a wall, the ball's step,
+// the re-entrancy guard) and the keyboard (the arrow keys and the P key).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +17,7 @@ void StillBall(RulesGame& game) {
   game.g.Ball.Top = 3000;
 }
 
-// --- Part 1.3: damping while the bat moves freely ----------------------------
+// --- damping while the bat moves freely ----------------------------
 
 struct DampingRow {
   const char* name;
@@ -47,7 +47,7 @@ TEST_P(Damping, EachTickMovesTheBatByBatDXThenTakesFourFifths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_3, Damping,
+    BatTick, Damping,
     ::testing::Values(
         DampingRow{"from_50", 50, 100, {40, 32, 26, 21, 17, 14, 11, 9, 7, 6, 5, 4, 3, 2, 2, 2, 2}},
         DampingRow{"from_549",
@@ -68,13 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         DampingRow{"resting_bat_stays", 0, 2000, {0, 0, 0}}),
     [](const auto& info) { return TestName(info.param.name); });
 
-// --- Part 1.3: halving when the step is refused --------------------------------
+// --- halving when the step is refused --------------------------------
 
 struct HalvingRow {
   int v, halved;
 };
 
-TEST(Part1_3, ABlockedBatStaysAndHalvesBatDXWithTiesToEven) {
+TEST(BatTick, ABlockedBatStaysAndHalvesBatDXWithTiesToEven) {
   const HalvingRow rows[] = {{-7, -4}, {-5, -2}, {-3, -2}, {-2, -1}, {-1, 0}, {0, 0},
                              {1, 0},   {2, 1},   {3, 2},   {5, 2},   {7, 4}};
   for (const HalvingRow& row : rows) {
@@ -92,18 +92,18 @@ TEST(Part1_3, ABlockedBatStaysAndHalvesBatDXWithTiesToEven) {
   }
 }
 
-// --- Part 1.3: approach to a wall, and exact-wall refusals ------------------------
+// --- approach to a wall, and exact-wall refusals ------------------------
 
 struct Step {
   double gap;  // twips between the bat and the wall it moves to
   int speed;   // BatDX, positive towards that wall
 };
 
-// The spec's worked example: (30, -50) -> (30, -25), (5, -20), ... (1, 0).
+// Worked through: (30, -50) -> (30, -25), (5, -20), ... (1, 0).
 const std::vector<Step> kApproach = {{30, 25}, {5, 20}, {5, 10}, {5, 5}, {5, 2},
                                      {3, 2},   {1, 2},  {1, 1},  {1, 0}, {1, 0}};
 
-TEST(Part1_3, ApproachToTheLeftWallComesToRestOneTwipAway) {
+TEST(BatTick, ApproachToTheLeftWallComesToRestOneTwipAway) {
   RulesGame game;
   StillBall(game);
   game.g.Bat.Left = 30;
@@ -116,7 +116,7 @@ TEST(Part1_3, ApproachToTheLeftWallComesToRestOneTwipAway) {
   }
 }
 
-TEST(Part1_3, ApproachToTheRightWallComesToRestOneTwipShort) {
+TEST(BatTick, ApproachToTheRightWallComesToRestOneTwipShort) {
   RulesGame game;
   StillBall(game);
   const double rest = kFormWidth - kBatWidth;  // Bat.Left with the right edge on the wall
@@ -138,7 +138,7 @@ struct WallStepRow {
   int v_after;
 };
 
-TEST(Part1_3, AStepOntoAWallIsRefusedAndOneShortOfItIsTaken) {
+TEST(BatTick, AStepOntoAWallIsRefusedAndOneShortOfItIsTaken) {
   const double right = kFormWidth - kBatWidth;  // 5422.5
   const WallStepRow rows[] = {
       {"left edge would land on 0", 5, -5, 5, -2},           // -2.5 -> -2
@@ -164,9 +164,9 @@ TEST(Part1_3, AStepOntoAWallIsRefusedAndOneShortOfItIsTaken) {
   }
 }
 
-// --- Part 1.3: the ball's step and the re-entrancy guard ---------------------------
+// --- the ball's step and the re-entrancy guard ---------------------------
 
-TEST(Part1_3, TheBallMovesItsWholeStepEveryTick) {
+TEST(BatTick, TheBallMovesItsWholeStepEveryTick) {
   RulesGame game;
   game.g.Ball.Left = 1000;
   game.g.Ball.Top = 2500;
@@ -179,7 +179,7 @@ TEST(Part1_3, TheBallMovesItsWholeStepEveryTick) {
   EXPECT_EQ(game.BallTop(), 2654);
 }
 
-TEST(Part1_3, ATimerEventDuringATickChangesNothing) {
+TEST(BatTick, ATimerEventDuringATickChangesNothing) {
   RulesGame game;
   game.g.Ball.Left = 1000;
   game.g.Ball.Top = 2500;
@@ -200,7 +200,7 @@ TEST(Part1_3, ATimerEventDuringATickChangesNothing) {
   EXPECT_EQ(game.g.InTick, vb::False);
 }
 
-// --- Part 1.4: the arrow keys --------------------------------------------------------
+// --- the arrow keys --------------------------------------------------------
 
 struct ArrowRow {
   int before, after;  // BatDX around one press of the right arrow
@@ -235,7 +235,7 @@ TEST_P(Arrows, ShiftCtrlAndAltChangeNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Part1_4, Arrows,
+INSTANTIATE_TEST_SUITE_P(Keys, Arrows,
                          ::testing::Values(ArrowRow{-549, -224},  // -274.5 -> -274, ties to even
                                            ArrowRow{-100, 0}, ArrowRow{-51, 24},  // -25.5 -> -26
                                            ArrowRow{-3, 48},                      // -1.5 -> -2
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Part1_4, Arrows,
                            return (v < 0 ? "from_minus_" : "from_") + std::to_string(v < 0 ? -v : v);
                          });
 
-TEST(Part1_4, EveryPressIsOneStep) {
+TEST(Keys, EveryPressIsOneStep) {
   RulesGame game;
   game.Key(kKeyRight);
   game.Key(kKeyRight);
@@ -265,7 +265,7 @@ TEST(Part1_4, EveryPressIsOneStep) {
   EXPECT_EQ(game.BatDX(), 62);
 }
 
-TEST(Part1_4, OtherKeysAreIgnored) {
+TEST(Keys, OtherKeysAreIgnored) {
   // Up, down, space, Home, 'A', F1 (112, the code of a lower-case 'p' elsewhere),
   // and codes that equal 37, 39 or 80 only outside 16 bits or by sign.
   for (int code : {kKeyUp, kKeyDown, 32, 36, 65, 112, 0, -39, -37, -80, 39 + 256, 80 + 256, 32767, -32768}) {
@@ -280,7 +280,7 @@ TEST(Part1_4, OtherKeysAreIgnored) {
   }
 }
 
-TEST(Part1_4, APressBetweenTwoTicksTakesEffectAtTheNextTick) {
+TEST(Keys, APressBetweenTwoTicksTakesEffectAtTheNextTick) {
   RulesGame game;
   StillBall(game);
   game.Key(kKeyRight);
@@ -301,7 +301,7 @@ TEST(Part1_4, APressBetweenTwoTicksTakesEffectAtTheNextTick) {
   EXPECT_EQ(game.BatDX(), 54);  // 53.6
 }
 
-// --- Part 1.4: the P key -------------------------------------------------------------
+// --- the P key -------------------------------------------------------------
 
 enum class CloseBy { Continue, CloseBox };
 
@@ -348,12 +348,12 @@ TEST_P(Pause, PStopsTheTimerAroundThePauseWindowAndKeepsEveryVelocity) {
   EXPECT_EQ(game.BallTop(), 2700);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part1_4, Pause, ::testing::Values(CloseBy::Continue, CloseBy::CloseBox),
+INSTANTIATE_TEST_SUITE_P(Keys, Pause, ::testing::Values(CloseBy::Continue, CloseBy::CloseBox),
                          [](const auto& info) {
                            return std::string(info.param == CloseBy::Continue ? "Continue" : "CloseBox");
                          });
 
-TEST(Part1_4, PPausesWhateverTheShiftStateAndAlwaysRestartsTheTimer) {
+TEST(Keys, PPausesWhateverTheShiftStateAndAlwaysRestartsTheTimer) {
   for (int shift : {0, 1, 2, 4, 7}) {
     SCOPED_TRACE("shift " + std::to_string(shift));
     RulesGame game;

@@ -1,4 +1,4 @@
-// Part 1.5: the ball against the side walls, the score bar and the bat, and the
+// The ball against the side walls, the score bar and the bat, and the
 // lost ball. Every position below is where the ball stands when the tick's
 // collision procedures look at it, after the tick has moved it (BallAtCheck).
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ TEST_P(Walls, AWallReflectsOnlyABallStrictlyBeyondIt) {
 constexpr double kRightRest = kFormWidth - kBallSize;  // 6975: right edge on the wall
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_5, Walls,
+    WallsAndBat, Walls,
     ::testing::Values(
         WallRow{"past the left wall moving left", -10, 3000, -30, 200, 0, 3000, 30, 200},
         WallRow{"half a twip past the left wall", -0.5, 3000, -30, 200, 0, 3000, 30, 200},
@@ -92,9 +92,9 @@ TEST_P(Bounce, TheNewBallDXIsAFifthOfTheOffsetPlusHalfTheBatSpeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_5, Bounce,
+    WallsAndBat, Bounce,
     ::testing::Values(
-        // The rows of Part 1.5's table of examples.
+        // The worked examples of the bounce.
         BounceRow{"100 right resting bat", 100, 0, 0, 20},
         BounceRow{"100 right bat 50", 100, 50, 62, 45},
         BounceRow{"100 right bat minus 45", 100, -45, -56, -2},  // -2.5, ties to even
@@ -163,7 +163,7 @@ constexpr double kInZone = kBatTop - kBallSize + 100;     // bottom edge 100 bel
 constexpr double kOnBatBottom = kBatTop + kBatHeight - kBallSize;  // bottom edge on the bat's bottom
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_5, BatZone,
+    WallsAndBat, BatZone,
     ::testing::Values(
         ZoneRow{"bottom on the bat's top edge", 3000, kBatTop - kBallSize, Outcome::Nothing},
         ZoneRow{"bottom half a twip below the bat's top edge", 3000, kBatTop - kBallSize + 0.5, Outcome::Bounce},
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneRow{"far below, over the bat", 3000, 6000, Outcome::Bounce}),
     [](const auto& info) { return TestName(info.param.name); });
 
-TEST(Part1_5, TheFarthestBallStillOverTheBatIs1031TwipsFromItsCentre) {
+TEST(WallsAndBat, TheFarthestBallStillOverTheBatIs1031TwipsFromItsCentre) {
   // 1031.25 is where the edges meet: 1031 bounces, 1031.25 falls on.
   for (const double offset : {1031.0, -1031.0, 1031.25, -1031.25}) {
     SCOPED_TRACE("offset " + std::to_string(offset));
@@ -203,7 +203,7 @@ struct WallThenBatRow {
   int ball_dx;  // from the offset of the corrected position
 };
 
-TEST(Part1_5, ABallPastASideWallAndOverTheBatBouncesFromItsCorrectedPlace) {
+TEST(WallsAndBat, ABallPastASideWallAndOverTheBatBouncesFromItsCorrectedPlace) {
   const WallThenBatRow rows[] = {
       // Bat centre 908.75, ball centre 127.5 once put back at 0: e 781.25 -> 781,
       // f -156.2 -> -156. The uncorrected Left -20 would give -160.
@@ -226,7 +226,7 @@ TEST(Part1_5, ABallPastASideWallAndOverTheBatBouncesFromItsCorrectedPlace) {
   }
 }
 
-TEST(Part1_5, TheBounceDoesNotLookAtTheBallsDirection) {
+TEST(WallsAndBat, TheBounceDoesNotLookAtTheBallsDirection) {
   RulesGame game;
   game.SetVelocity(0, -200);  // moving up, yet over the bat in the zone
   game.BallAtCheck(3000, kInZone);
@@ -243,7 +243,7 @@ TEST(Part1_5, TheBounceDoesNotLookAtTheBallsDirection) {
   EXPECT_EQ(game.BallDX(), -117);  // e 585.5 -> 586, f -117.2
 }
 
-TEST(Part1_5, ABatThatSlidesUnderAWaitingBallBouncesIt) {
+TEST(WallsAndBat, ABatThatSlidesUnderAWaitingBallBouncesIt) {
   RulesGame game;
   game.SetVelocity(0, 10);
   game.BallAtCheck(4600, kInZone);  // in the zone, right of the bat
@@ -263,7 +263,7 @@ TEST(Part1_5, ABatThatSlidesUnderAWaitingBallBouncesIt) {
 
 // --- the lost ball ---------------------------------------------------------------------
 
-TEST(Part1_5, ALostBallCostsOneLifeAndIsServedAtOnce) {
+TEST(WallsAndBat, ALostBallCostsOneLifeAndIsServedAtOnce) {
   RulesGame game;
   game.p.BatDX = 30;
   game.SetVelocity(25, 200);
@@ -287,7 +287,7 @@ TEST(Part1_5, ALostBallCostsOneLifeAndIsServedAtOnce) {
   EXPECT_EQ(game.BallTop(), kServeBallTop + 200);
 }
 
-TEST(Part1_5, TheLastLifeIsLostOnceAndANewGameFollows) {
+TEST(WallsAndBat, TheLastLifeIsLostOnceAndANewGameFollows) {
   RulesGame game;
   game.p.Lives = 1;
   std::string bar_in_menu;
