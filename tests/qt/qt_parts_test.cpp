@@ -103,8 +103,10 @@ TEST(PreciseTimer, KeepsFiringWhileItsOwnCallbackRunsANestedLoop) {
 }
 
 TEST(PreciseTimer, ALateWakeUpFiresOnceAndKeepsTheSchedule) {
-  constexpr std::int64_t kPeriodNs = 40'000'000;
-  constexpr std::int64_t kStallNs = 7 * kPeriodNs;
+  // A stall of 7.5 periods: a schedule kept from the last wake-up would put
+  // the third tick half a period off the grid; catching up would fire it at once.
+  constexpr std::int64_t kPeriodNs = 80'000'000;
+  constexpr std::int64_t kStallNs = 7 * kPeriodNs + kPeriodNs / 2;
   QEventLoop loop;
   std::vector<std::int64_t> at;
   std::int64_t started = 0;
@@ -124,8 +126,8 @@ TEST(PreciseTimer, ALateWakeUpFiresOnceAndKeepsTheSchedule) {
   // No burst of catch-up ticks after the stall: the third tick waits for a
   // deadline of its own, on the grid of the first.
   EXPECT_GT(at[2] - at[1], kPeriodNs / 4);
-  const std::int64_t phase = (at[2] - started) % kPeriodNs;
-  EXPECT_TRUE(phase < kPeriodNs / 4 || phase > kPeriodNs * 3 / 4) << "phase " << phase;
+  const std::int64_t phase = (at[2] - started) % kPeriodNs;  // lateness past a grid point
+  EXPECT_LT(phase, kPeriodNs / 4) << "phase " << phase;
 }
 
 TEST(PreciseTimer, StopAndRestart) {

@@ -4,8 +4,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "x_session.h"
 
@@ -34,11 +37,18 @@ bool Any(const QImage& img, QRect r, Pred pred) {
   return false;
 }
 
+// The program must print nothing of its own; a sanitizer build's leak checker
+// is told not to list the system libraries' leaks it was told to ignore.
+std::vector<std::string> GameEnvironment(std::vector<std::string> env) {
+  if (const char* lsan = std::getenv("LSAN_OPTIONS")) env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
+  return env;
+}
+
 class RealWindow : public ::testing::Test {
  protected:
   XSession x{QUORREL_OPENBOX_RC};
 
-  Child StartGame() { return Child({QUORREL_BINARY}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"}); }
+  Child StartGame() { return Child({QUORREL_BINARY}, GameEnvironment({"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"})); }
   Window WaitForWindow(const std::string& title, int w, int h) {
     Window found = 0;
     x.WaitFor([&] { return (found = x.FindMapped(title, w, h)) != 0; }, kWindowTimeout);
@@ -169,7 +179,7 @@ TEST(NoDisplay, SaysSoInOneLineAndExitsWithStatusOne) {
   };
   for (const auto& env : envs) {
     SCOPED_TRACE(env[0]);
-    Child game({QUORREL_BINARY}, env);
+    Child game({QUORREL_BINARY}, GameEnvironment(env));
     EXPECT_EQ(game.Wait(20s), 1);
     const std::string err = game.Stderr();
     EXPECT_NE(err.find("quorrel: cannot open"), std::string::npos) << err;
