@@ -8,7 +8,7 @@
 // The generator is the script's byte source: the reader asks it for more
 // bytes exactly when the runtime wants its next event, so each request is the
 // moment between two events. There every invariant of the game is checked
-// before the next line is made up. The lines are recorded as they go out;
+// before the next line is made up, and again after every timer event. The lines are recorded as they go out;
 // a failing session prints its seed and the script that replays it with
 // quorrel-script, and every session is replayed from its recorded script to
 // prove that the script alone reproduces it.
@@ -113,7 +113,16 @@ class SessionGenerator : public headless::ByteSource {
     script_ = "# random session, seed " + std::to_string(seed) + " (" + profile.name + ")\n";
   }
 
-  void Attach(Program& p) { P = &p; }
+  // Also checks after every timer event, so that the ticks of a `tick N`
+  // batch and those that reach a dialog's loop are checked one by one.
+  void Attach(Program& p) {
+    P = &p;
+    forms::Timer& timer = p.frmGame.tmrGameSpeed;
+    timer.Tick = [this, inner = timer.Tick] {
+      inner();
+      if (!P->Rt.Ending()) Check();
+    };
+  }
 
   std::size_t Read(char* buf, std::size_t size) override {
     if (pos_ == pending_.size()) {
@@ -370,7 +379,14 @@ void SessionGenerator::MakePlayEvent() {
     return Event("tick");
   }
   const int r = Roll(1000);
-  if (r < 600) return Event("tick");
+  if (r < 560) return Event("tick");
+  if (r < 600) {
+    const int n = std::min(2 + Roll(5), events_left_);
+    pending_ += "tick " + std::to_string(n) + "\n";
+    cov_.events += n;
+    events_left_ -= n;
+    return;
+  }
   if (r < 880) {
     int key = Roll(2) == 0 ? kKeyLeft : kKeyRight;
     if (profile_.steer) {
