@@ -4,7 +4,8 @@
 //   0  the script ran out or the program ended ("ended" last, nothing after);
 //   2  a line that cannot be run, one message beginning "line N: ";
 //   3  a fatal error of the program, one "Run-time error: " message.
-// Anything else aborts, and so do the sanitizers on any report.
+// A second run of the same script must print exactly the same. Anything
+// else aborts, and so do the sanitizers on any report.
 //
 // A `tick N` with a huge N is a valid script that just runs for long, so
 // inputs whose ticks add up beyond kMaxTicks are turned away unrun.
@@ -115,13 +116,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string script(reinterpret_cast<const char*>(data), size);
   if (TicksAskedFor(script) > kMaxTicks) return -1;  // valid, but too long to be worth running
 
-  headless::StringSource source(script);
-  std::ostringstream out, err;
-  int status;
-  {
-    script::Runner runner(source, out);
-    status = runner.Run(err);
+  // Twice: a script is a replay, so a second run must print the same.
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    headless::StringSource source(script);
+    std::ostringstream out, err;
+    int status;
+    {
+      script::Runner runner(source, out);
+      status = runner.Run(err);
+    }
+    if (run == 0) {
+      CheckOutcome(script, status, out.str(), err.str());
+      first = std::to_string(status) + "\n" + out.str() + err.str();
+    } else if (std::to_string(status) + "\n" + out.str() + err.str() != first) {
+      Broken("a second run of the same script printed something else", out.str(), err.str());
+    }
   }
-  CheckOutcome(script, status, out.str(), err.str());
   return 0;
 }
