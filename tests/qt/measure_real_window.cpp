@@ -1,0 +1,195 @@
+// Measurements of the desktop game on a private X server with openbox; it
+// prints figures and judges none of them.
+//   * start-up: from starting build/quorrel to its menu being mapped;
+//   * 20 s of play of the real program, steered by a bot that follows the
+//     ball with the arrow keys: the game's CPU share of one core, and its
+//     peak resident memory;
+//   * the runtime's timer at 60 ms on the same display: the error of each
+//     period, median and 99th percentile.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/qt/precise_timer.h"
+#include "platform/qt/qt_runtime.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMenuW = 272, kMenuH = 66, kGameW = 476, kGameH = 350;
+constexpr int kStartRuns = 5;
+constexpr auto kPlayTime = 20s;
+constexpr int kTimerIntervalMs = 60;
+constexpr int kTimerTicks = 500;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string f;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::stoull(f);
+    if (i == 15) stime = std::stoull(f);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long PeakRssKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long value = 0;
+  while (in >> key) {
+    if (key == "VmHWM:") {
+      in >> value;
+      return value;
+    }
+    std::getline(in, key);
+  }
+  return -1;
+}
+
+Window WaitForWindow(XSession& x, const char* title, int w, int h, std::chrono::milliseconds timeout = 20s) {
+  Window found = 0;
+  x.WaitFor([&] { return (found = x.FindMapped(title, w, h)) != 0; }, timeout);
+  return found;
+}
+
+void ClickGo(XSession& x, Window menu) {
+  x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), "44", "48", "click", "1"});
+}
+
+// The ball's centre column (white pixels below the bricks) and the bat's
+// (dark pixels along its middle row); -1 when not found.
+void Find(const QImage& shot, int& ball_x, int& bat_x) {
+  long sum = 0, n = 0;
+  for (int y = 120; y < kGameH; y += 2)
+    for (int x = 0; x < kGameW; ++x)
+      if (shot.pixel(x, y) == qRgb(255, 255, 255)) sum += x, ++n;
+  ball_x = n > 0 ? static_cast<int>(sum / n) : -1;
+  sum = n = 0;
+  for (int x = 0; x < kGameW; ++x)
+    if (qGray(shot.pixel(x, 340)) < 64) sum += x, ++n;
+  bat_x = n > 20 ? static_cast<int>(sum / n) : -1;
+}
+
+void MeasureStartUp(const std::string& rc) {
+  std::vector<double> ms;
+  for (int run = 0; run < kStartRuns; ++run) {
+    XSession x(rc);
+    const auto t0 = Clock::now();
+    Child game({QUORREL_BINARY}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+    const Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
+    if (menu == 0) {
+      std::printf("start-up: the menu never came (%s)\n", game.Stderr().c_str());
+      return;
+    }
+    ms.push_back(Ms(Clock::now() - t0));
+    x.RequestClose(menu);
+    game.Wait(10s);
+  }
+  std::printf("start to menu mapped: median %.1f ms, best %.1f ms, worst %.1f ms (%d runs)\n", Percentile(ms, 0.5),
+              Percentile(ms, 0), Percentile(ms, 1), kStartRuns);
+}
+
+void MeasurePlay(const std::string& rc) {
+  XSession x(rc);
+  Child game({QUORREL_BINARY}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+  Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
+  ClickGo(x, menu);
+  const Window field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
+  if (field == 0) {
+    std::printf("play: the game window never came\n");
+    return;
+  }
+  x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
+  const double cpu0 = CpuSeconds(game.Pid());
+  const auto t0 = Clock::now();
+  int restarts = 0, presses = 0;
+  while (Clock::now() - t0 < kPlayTime) {
+    if ((menu = x.FindMapped("Quorrel", kMenuW, kMenuH)) != 0) {  // a game over: play on
+      ClickGo(x, menu);
+      ++restarts;
+      x.WaitFor([&] { return x.FindMapped("Quorrel", kMenuW, kMenuH) == 0; }, 5s);
+      x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
+      continue;
+    }
+    int ball = -1, bat = -1;
+    Find(x.Grab(field), ball, bat);
+    if (ball >= 0 && bat >= 0 && std::abs(ball - bat) > 12) {
+      x.Run({"xdotool", "key", ball < bat ? "Left" : "Right"});
+      ++presses;
+    } else {
+      x.WaitFor([] { return false; }, 15ms);
+    }
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double cpu = CpuSeconds(game.Pid()) - cpu0;
+  std::printf("20 s of play: CPU %.1f%% of one core (%.2f s in %.1f s; bot: %d presses, %d new games)\n",
+              100 * cpu / wall, cpu, wall, presses, restarts);
+  std::printf("peak resident memory: %.1f MiB\n", static_cast<double>(PeakRssKiB(game.Pid())) / 1024);
+  x.RequestClose(field);
+  game.Wait(10s);
+}
+
+struct TimerForm : forms::Form {
+  explicit TimerForm(forms::Runtime& rt)
+      : Form(rt, {.Name = "Probe", .Caption = "Probe", .ClientWidth = 1500, .ClientHeight = 600}),
+        tmr(*this, "tmr", kTimerIntervalMs, vb::Int16(-1)) {}  // enabled (Xlib has a macro named True)
+  forms::Timer tmr;
+};
+
+void MeasureTimer(const std::string& rc, int argc, char** argv) {
+  XSession x(rc);
+  setenv("DISPLAY", x.DisplayName().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  QApplication app(argc, argv);
+  qtrt::QtRuntime rt;
+  TimerForm form(rt);
+  std::vector<std::int64_t> at;
+  form.tmr.Tick = [&] {
+    at.push_back(qtrt::PreciseTimer::Now());
+    if (static_cast<int>(at.size()) == kTimerTicks + 1) form.Unload();
+  };
+  rt.Run(form);
+  std::vector<double> error_ms;
+  for (std::size_t i = 1; i < at.size(); ++i)
+    error_ms.push_back(std::abs(static_cast<double>(at[i] - at[i - 1]) / 1e6 - kTimerIntervalMs));
+  double total_ms = static_cast<double>(at.back() - at.front()) / 1e6;
+  std::printf("timer at %d ms, %zu periods: error median %.3f ms, 99th percentile %.3f ms, worst %.3f ms; "
+              "mean period %.4f ms\n",
+              kTimerIntervalMs, error_ms.size(), Percentile(error_ms, 0.5), Percentile(error_ms, 0.99),
+              Percentile(error_ms, 1), total_ms / static_cast<double>(error_ms.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string rc = QUORREL_OPENBOX_RC;
+  MeasureStartUp(rc);
+  MeasurePlay(rc);
+  MeasureTimer(rc, argc, argv);
+  return 0;
+}
