@@ -172,6 +172,47 @@ TEST_F(RealWindow, ClosingTheMenuAtStartUpEndsTheProgramBeforeTheGameWindowIsMap
     EXPECT_FALSE(c.ever_mapped && c.width == kGameW && c.height == kGameH) << "the game window was mapped";
 }
 
+// At twice the pixel ratio every window is twice the size and the picture is
+// the same, drawn at the finer pixels: the hatch and outlines stay sharp.
+TEST_F(RealWindow, SharpAtScaleFactorTwo) {
+  constexpr int kScale = 2;
+  Child game({QUORREL_BINARY},
+             GameEnvironment({"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM", "QT_SCALE_FACTOR=2"}));
+  const Window menu = WaitForWindow("Quorrel", kScale * kMenuW, kScale * kMenuH);
+  ASSERT_NE(menu, 0u) << game.Stderr();
+  ClickAt(menu, kScale * (120 + 1095 / 2) / 15, kScale * (480 + 495 / 2) / 15);
+  const Window field = WaitForWindow("Quorrel", kScale * kGameW, kScale * kGameH);
+  ASSERT_NE(field, 0u) << game.Stderr();
+  QImage shot;
+  ASSERT_TRUE(x.WaitFor(
+      [&] {
+        shot = x.Grab(field);
+        return Any(shot, QRect(0, 0, 400, 60), [](QColor c) { return c == Qt::red; });
+      },
+      kWindowTimeout));
+  shot.save(Shot("playfield-x2"));
+  const QColor back = shot.pixelColor(940, 600);
+  // Bricks(0): 0..162 x 160..194 device pixels. The outline is two device
+  // pixels thick; inside, every pixel is black or the background, and the
+  // hatch repeats every 16 device pixels (8 logical ones).
+  for (int px = 0; px < 160; ++px)
+    for (int py : {160, 161, 192, 193}) ASSERT_EQ(shot.pixelColor(px, py), QColor(Qt::black)) << px << "," << py;
+  int hatch = 0;
+  for (int py = 162; py < 192; ++py)
+    for (int px = 2; px < 158; ++px) {
+      const QColor c = shot.pixelColor(px, py);
+      ASSERT_TRUE(c == QColor(Qt::black) || c == back) << "blurred at " << px << "," << py;
+      hatch += c == QColor(Qt::black);
+      if (px + 16 < 158) {
+        ASSERT_EQ(c, shot.pixelColor(px + 16, py)) << px << "," << py;
+      }
+    }
+  EXPECT_GT(hatch, 1000);
+  x.RequestClose(field);
+  EXPECT_EQ(game.Wait(kWindowTimeout), 0);
+  EXPECT_EQ(game.Stderr(), "");
+}
+
 TEST(NoDisplay, SaysSoInOneLineAndExitsWithStatusOne) {
   const std::vector<std::vector<std::string>> envs = {
       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
