@@ -52,7 +52,8 @@ FormWindow::FormWindow(QtRuntime& rt, forms::Form& form)
     clear.fill(Qt::transparent);
     setCursor(QCursor(clear, 0, 0));
   }
-  if (form.Design.PersistentDrawing) setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Every window is redrawn from the form's properties into Qt's backing
+  // store, so PersistentDrawing needs nothing more here.
 
   // Buttons and text boxes, created in tab order so that the focus chain
   // follows TabIndex.
