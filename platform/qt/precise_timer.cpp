@@ -59,9 +59,9 @@ void PreciseTimer::Stop() {
 }
 
 void PreciseTimer::Arm() {
-  itimerspec spec{};
-  spec.it_value = ToTimespec(deadline_ns_);  // one shot; each tick arms the next
-  timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  itimerspec when{};
+  when.it_value = ToTimespec(deadline_ns_);  // one shot; each tick arms the next
+  timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 void PreciseTimer::OnReadable() {
