@@ -73,22 +73,6 @@ class TickCounter {
   std::function<void()> inner_;
 };
 
-// A script held elsewhere, read without copying it.
-class ViewSource : public headless::ByteSource {
- public:
-  explicit ViewSource(std::string_view text) : text_(text) {}
-  std::size_t Read(char* buf, std::size_t size) override {
-    const std::size_t n = std::min(size, text_.size() - pos_);
-    std::memcpy(buf, text_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
 // Plays the game as a script: each time the script reader asks for more, the
 // bot looks at the program and hands over its next command(s), and keeps a
 // copy of everything it handed over. It answers the menu with "Go!", the
@@ -97,7 +81,7 @@ class ViewSource : public headless::ByteSource {
 // down, aiming at a different spot of the bat each time so that the ball
 // spreads over the bricks. It stops (ends the script) once the game tick has
 // really run `target_ticks` times. Nothing but `click`, `key` and `tick`.
-class PlayBot : public headless::ByteSource {
+class PlayBot : public headless::GeneratedSource {
  public:
   explicit PlayBot(std::int64_t target_ticks) : target_(target_ticks) {}
 
@@ -107,20 +91,6 @@ class PlayBot : public headless::ByteSource {
     counter_.emplace(p);
   }
 
-  std::size_t Read(char* buf, std::size_t size) override {
-    if (pos_ == chunk_.size()) {
-      chunk_.clear();
-      pos_ = 0;
-      Decide();
-      script_ += chunk_;
-    }
-    const std::size_t n = std::min(size, chunk_.size() - pos_);
-    std::memcpy(buf, chunk_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
-  const std::string& script() const { return script_; }
   std::int64_t real_ticks() const { return counter_->real; }
   std::int64_t queued_ticks() const { return queued_; }
   std::int64_t key_lines() const { return keys_; }
@@ -128,16 +98,16 @@ class PlayBot : public headless::ByteSource {
   std::int64_t lives_lost() const { return lives_lost_; }
 
  private:
-  void Decide() {
+  void Generate() override {
     if (P->Lives < last_lives_) ++lives_lost_;
     last_lives_ = P->Lives.value();
     if (counter_->real >= target_) return;  // the end of the script
     const auto& open = P->Rt.OpenModals();
     if (!open.empty()) {
       const forms::Form* top = open.back();
-      if (top == &P->frmMenu) chunk_ = "click cmdGo\n";
-      else if (top == &P->frmGamePaused) chunk_ = "click Close\n";
-      else chunk_ = "click Command1\n";
+      if (top == &P->frmMenu) next_ = "click cmdGo\n";
+      else if (top == &P->frmGamePaused) next_ = "click Close\n";
+      else next_ = "click Command1\n";
       ++clicks_;
       return;
     }
@@ -148,7 +118,7 @@ class PlayBot : public headless::ByteSource {
     const double gap = g.Bat.Top - (g.Ball.Top + g.Ball.Height);
     std::int64_t n = P->BallDY > 0 && gap < 1200 ? 1 : 3;
     n = std::min(n, target_ - counter_->real);
-    chunk_ += n == 1 ? "tick\n" : "tick " + std::to_string(n) + "\n";
+    next_ += n == 1 ? "tick\n" : "tick " + std::to_string(n) + "\n";
     queued_ += n;
   }
 
@@ -180,11 +150,11 @@ class PlayBot : public headless::ByteSource {
       if (want > v + 25 && v < 500) {
         if (v < 0) v = static_cast<int>(std::nearbyint(v / 2.0));
         v += 50;
-        chunk_ += "key 39\n";
+        next_ += "key 39\n";
       } else if (want < v - 25 && v > -500) {
         if (v > 0) v = static_cast<int>(std::nearbyint(v / 2.0));
         v -= 50;
-        chunk_ += "key 37\n";
+        next_ += "key 37\n";
       } else {
         break;
       }
@@ -203,8 +173,6 @@ class PlayBot : public headless::ByteSource {
   Program* P = nullptr;
   std::optional<TickCounter> counter_;
   const std::int64_t target_;
-  std::string chunk_, script_;
-  std::size_t pos_ = 0;
   std::int64_t queued_ = 0, keys_ = 0, clicks_ = 0;
   std::int64_t lives_lost_ = 0;
   int last_dy_ = 0, last_lives_ = 0;

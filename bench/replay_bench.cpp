@@ -51,7 +51,7 @@ PlayScript MakeScript(std::int64_t ticks) {
   ps.real_ticks = bot.real_ticks();
   ps.lines = std::count(ps.text.begin(), ps.text.end(), '\n');
 
-  bench::ViewSource source(ps.text);
+  headless::ViewSource source(ps.text);
   std::ostringstream out2, err2;
   script::Runner replay(source, out2);
   bench::TickCounter counter(replay.program());
@@ -70,7 +70,7 @@ void BM_ReplayScript(benchmark::State& state) {
   const PlayScript& ps = Script();
   if (!ps.error.empty()) return state.SkipWithError(ps.error.c_str());
   for (auto _ : state) {
-    bench::ViewSource source(ps.text);
+    headless::ViewSource source(ps.text);
     std::ostringstream out, err;
     script::Runner runner(source, out);
     const int status = runner.Run(err);

@@ -106,11 +106,11 @@ struct Coverage {
   }
 };
 
-class SessionGenerator : public headless::ByteSource {
+class SessionGenerator : public headless::GeneratedSource {
  public:
   SessionGenerator(std::uint64_t seed, const Profile& profile, int events)
       : rng_(seed), profile_(profile), events_left_(events) {
-    script_ = "# random session, seed " + std::to_string(seed) + " (" + profile.name + ")\n";
+    next_ = "# random session, seed " + std::to_string(seed) + " (" + profile.name + ")\n";
   }
 
   // Also checks after every timer event, so that the ticks of a `tick N`
@@ -124,24 +124,17 @@ class SessionGenerator : public headless::ByteSource {
     };
   }
 
-  std::size_t Read(char* buf, std::size_t size) override {
-    if (pos_ == pending_.size()) {
-      pending_.clear();
-      pos_ = 0;
-      if (!failure_.empty() || finished_) return 0;
-      Check();
-      if (!failure_.empty()) return 0;
-      MakeNext();
-      script_ += pending_;
-    }
-    const std::size_t n = std::min(size, pending_.size() - pos_);
-    std::memcpy(buf, pending_.data() + pos_, n);
-    pos_ += n;
-    return n;
+  const std::string& failure() const { return failure_; }
+
+ protected:
+  void Generate() override {
+    if (!failure_.empty() || finished_) return;
+    Check();
+    if (!failure_.empty()) return;
+    MakeNext();
   }
 
-  const std::string& script() const { return script_; }
-  const std::string& failure() const { return failure_; }
+ public:
   bool quit_at_end() const { return quit_; }
   const Coverage& coverage() const { return cov_; }
 
@@ -281,14 +274,14 @@ class SessionGenerator : public headless::ByteSource {
   bool PerMille(int p) { return Roll(1000) < p; }
 
   void Event(const std::string& line) {
-    pending_ += line;
-    pending_ += '\n';
+    next_ += line;
+    next_ += '\n';
     ++cov_.events;
     --events_left_;
   }
   void Instant(const std::string& line) {
-    pending_ += line;
-    pending_ += '\n';
+    next_ += line;
+    next_ += '\n';
   }
   // An event that a dialog must take without anything in the game changing.
   void IgnoredEvent() {
@@ -311,9 +304,6 @@ class SessionGenerator : public headless::ByteSource {
   std::mt19937_64 rng_;
   const Profile& profile_;
   int events_left_;
-  std::string pending_;
-  std::size_t pos_ = 0;
-  std::string script_;
   std::string failure_;
   std::string unchanged_;
   bool finished_ = false, quit_ = false, started_ = false;
@@ -382,7 +372,7 @@ void SessionGenerator::MakePlayEvent() {
   if (r < 560) return Event("tick");
   if (r < 600) {
     const int n = std::min(2 + Roll(5), events_left_);
-    pending_ += "tick " + std::to_string(n) + "\n";
+    next_ += "tick " + std::to_string(n) + "\n";
     cov_.events += n;
     events_left_ -= n;
     return;

@@ -1,5 +1,6 @@
 #include "platform/headless/script_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -8,9 +9,22 @@ namespace headless {
 ScriptError::ScriptError(long line, const std::string& message)
     : std::runtime_error("line " + std::to_string(line) + ": " + message) {}
 
-std::size_t StringSource::Read(char* buf, std::size_t size) {
+std::size_t ViewSource::Read(char* buf, std::size_t size) {
   const std::size_t n = std::min(size, text_.size() - pos_);
   std::memcpy(buf, text_.data() + pos_, n);
+  pos_ += n;
+  return n;
+}
+
+std::size_t GeneratedSource::Read(char* buf, std::size_t size) {
+  if (pos_ == next_.size()) {
+    next_.clear();
+    pos_ = 0;
+    Generate();
+  }
+  if (pos_ == 0) script_ += next_;  // the first read of these lines
+  const std::size_t n = std::min(size, next_.size() - pos_);
+  std::memcpy(buf, next_.data() + pos_, n);
   pos_ += n;
   return n;
 }

@@ -35,13 +35,45 @@ class FileSource : public ByteSource {
   std::FILE* f_;
 };
 
-class StringSource : public ByteSource {
+// A script held elsewhere, read without copying it.
+class ViewSource : public ByteSource {
  public:
-  explicit StringSource(std::string text) : text_(std::move(text)) {}
+  explicit ViewSource(std::string_view text) : text_(text) {}
   std::size_t Read(char* buf, std::size_t size) override;
 
  private:
-  std::string text_;
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+namespace detail {
+struct OwnedText {
+  std::string text;
+};
+}  // namespace detail
+
+// A script held in a string of its own.
+class StringSource : private detail::OwnedText, public ViewSource {
+ public:
+  explicit StringSource(std::string text) : OwnedText{std::move(text)}, ViewSource(OwnedText::text) {}
+};
+
+// A script made up while it runs: whenever the reader has taken every byte
+// handed out so far, Generate appends the next lines to `next_` (it may look
+// at the program's state, which is between two events then); appending
+// nothing ends the script. Lines put in `next_` before the first read go
+// first. Everything handed out is kept in script().
+class GeneratedSource : public ByteSource {
+ public:
+  std::size_t Read(char* buf, std::size_t size) final;
+  const std::string& script() const { return script_; }
+
+ protected:
+  virtual void Generate() = 0;
+  std::string next_;
+
+ private:
+  std::string script_;
   std::size_t pos_ = 0;
 };
 
