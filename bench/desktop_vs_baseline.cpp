@@ -1,0 +1,213 @@
+// The desktop game against a bare Qt program (bare_qt_window), measured from
+// the outside in one run, each on its own private Xvfb server with openbox:
+//   * start: from exec to its first window being mapped, as seen in the
+//     server's events (CreateNotify on the root, then MapNotify);
+//   * CPU share of one core over 20 s of play, from /proc/<pid>/stat: for the
+//     game, from "Go!" on with a bot following the ball with the arrow keys
+//     (and clicking "Go!" again after a game over); for the baseline, while
+//     its oval moves;
+//   * peak resident memory (VmHWM in /proc/<pid>/status) at the end of that.
+// Prints each figure for both and the ratio game / baseline; judges nothing.
+//
+// Usage: desktop_vs_baseline [quorrel binary] [baseline binary] [start-up runs]
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMenuW = 272, kMenuH = 66, kGameW = 476, kGameH = 350;
+constexpr auto kPlayTime = 20s;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  if (line.empty()) return 0;
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string f;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::stoull(f);
+    if (i == 15) stime = std::stoull(f);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double PeakRssMiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long value = 0;
+  while (in >> key) {
+    if (key == "VmHWM:") {
+      in >> value;
+      return static_cast<double>(value) / 1024;
+    }
+    std::getline(in, key);
+  }
+  return -1;
+}
+
+// The first client window to be mapped since the session began, or 0.
+Window FirstMapped(XSession& x, std::chrono::milliseconds timeout) {
+  Window found = 0;
+  x.WaitFor(
+      [&] {
+        for (const auto& [id, c] : x.Clients())
+          if (c.ever_mapped) return (found = id) != 0;
+        return false;
+      },
+      timeout);
+  return found;
+}
+
+Window WaitForWindow(XSession& x, const char* title, int w, int h, std::chrono::milliseconds timeout = 20s) {
+  Window found = 0;
+  x.WaitFor([&] { return (found = x.FindMapped(title, w, h)) != 0; }, timeout);
+  return found;
+}
+
+void ClickGo(XSession& x, Window menu) {
+  x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), "44", "48", "click", "1"});
+}
+
+// The ball's centre column (white pixels below the bricks) and the bat's
+// (dark pixels along its middle row); -1 when not found.
+void Find(const QImage& shot, int& ball_x, int& bat_x) {
+  long sum = 0, n = 0;
+  for (int y = 120; y < kGameH; y += 2)
+    for (int x = 0; x < kGameW; ++x)
+      if (shot.pixel(x, y) == qRgb(255, 255, 255)) sum += x, ++n;
+  ball_x = n > 0 ? static_cast<int>(sum / n) : -1;
+  sum = n = 0;
+  for (int x = 0; x < kGameW; ++x)
+    if (qGray(shot.pixel(x, 340)) < 64) sum += x, ++n;
+  bat_x = n > 20 ? static_cast<int>(sum / n) : -1;
+}
+
+struct Program {
+  const char* name;
+  std::string binary;
+  bool is_game;
+};
+
+const std::string kOpenboxRc = QUORREL_OPENBOX_RC;
+
+// Milliseconds from exec to the first window mapped; -1 if none came.
+double StartUp(const Program& p) {
+  XSession x(kOpenboxRc);
+  const auto t0 = Clock::now();
+  Child child({p.binary}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+  const Window w = FirstMapped(x, 20s);
+  const double ms = w != 0 ? Ms(Clock::now() - t0) : -1;
+  if (w != 0) x.RequestClose(w);
+  if (child.Wait(3s) < 0) kill(child.Pid(), SIGTERM);
+  child.Wait(3s);
+  return ms;
+}
+
+struct PlayFigures {
+  double cpu_share = -1, peak_mib = -1;
+  int presses = 0, new_games = 0;
+};
+
+PlayFigures Play(const Program& p) {
+  PlayFigures out;
+  XSession x(kOpenboxRc);
+  Child child({p.binary}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+  Window field = 0;
+  if (p.is_game) {
+    const Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
+    if (menu == 0) return out;
+    ClickGo(x, menu);
+    field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
+    if (field == 0) return out;
+    x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
+  } else if (FirstMapped(x, 20s) == 0) {
+    return out;
+  }
+  const double cpu0 = CpuSeconds(child.Pid());
+  const auto t0 = Clock::now();
+  while (Clock::now() - t0 < kPlayTime) {
+    if (!p.is_game) {
+      x.WaitFor([] { return false; }, 100ms);
+      continue;
+    }
+    if (const Window menu = x.FindMapped("Quorrel", kMenuW, kMenuH); menu != 0) {  // a game over: play on
+      ClickGo(x, menu);
+      ++out.new_games;
+      x.WaitFor([&] { return x.FindMapped("Quorrel", kMenuW, kMenuH) == 0; }, 5s);
+      x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
+      continue;
+    }
+    int ball = -1, bat = -1;
+    Find(x.Grab(field), ball, bat);
+    if (ball >= 0 && bat >= 0 && std::abs(ball - bat) > 12) {
+      x.Run({"xdotool", "key", ball < bat ? "Left" : "Right"});
+      ++out.presses;
+    } else {
+      x.WaitFor([] { return false; }, 15ms);
+    }
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  out.cpu_share = 100 * (CpuSeconds(child.Pid()) - cpu0) / wall;
+  out.peak_mib = PeakRssMiB(child.Pid());
+  kill(child.Pid(), SIGTERM);
+  child.Wait(3s);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Program game{"quorrel", argc > 1 ? argv[1] : QUORREL_BINARY, true};
+  const Program base{"bare Qt", argc > 2 ? argv[2] : BASELINE_BINARY, false};
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+
+  // Start-up, alternating which program goes first so that neither always
+  // meets the warmer caches.
+  std::vector<double> game_ms, base_ms;
+  for (int r = 0; r < runs; ++r) {
+    const bool game_first = r % 2 == 0;
+    const double a = StartUp(game_first ? game : base);
+    const double b = StartUp(game_first ? base : game);
+    (game_first ? game_ms : base_ms).push_back(a);
+    (game_first ? base_ms : game_ms).push_back(b);
+  }
+  const PlayFigures g = Play(game), b = Play(base);
+
+  std::printf("%-28s %10s %10s %8s\n", "", game.name, base.name, "ratio");
+  const double gs = Median(game_ms), bs = Median(base_ms);
+  std::printf("%-28s %7.1f ms %7.1f ms %7.3fx\n", "exec to first window mapped", gs, bs, gs / bs);
+  std::printf("%-28s %6.1f MiB %6.1f MiB %7.3fx\n", "peak memory (VmHWM)", g.peak_mib, b.peak_mib,
+              g.peak_mib / b.peak_mib);
+  std::printf("%-28s %8.2f %% %8.2f %% %7.3fx\n", "CPU, one core, 20 s of play", g.cpu_share, b.cpu_share,
+              g.cpu_share / b.cpu_share);
+  std::printf("(start-up: median of %d runs each; quorrel ms:", runs);
+  for (double v : game_ms) std::printf(" %.1f", v);
+  std::printf("; bare Qt ms:");
+  for (double v : base_ms) std::printf(" %.1f", v);
+  std::printf(")\n(play: the bot pressed %d keys, clicked \"Go!\" %d more times)\n", g.presses, g.new_games);
+  return 0;
+}
