@@ -16,7 +16,7 @@ RUN_PACKAGES  += libxcb1-dev libx11-dev
 # What the tests need besides: GoogleTest, and a real X server with a light
 # window manager for the tests of the real window, and clang with its
 # libFuzzer and sanitizer runtimes for the fuzz target.
-TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev \
+TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev qt6-base-private-dev \
                  xvfb openbox xdotool x11-utils x11-apps \
                  clang libclang-rt-14-dev
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev hyperfine
