@@ -17,7 +17,7 @@ RUN_PACKAGES  += libxcb1-dev libx11-dev
 # window manager for the tests of the real window, and clang with its
 # libFuzzer and sanitizer runtimes for the fuzz target.
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev qt6-base-private-dev \
-                 xvfb openbox xdotool x11-utils x11-apps \
+                 xvfb openbox xdotool x11-utils x11-apps libxtst-dev valgrind \
                  clang libclang-rt-14-dev
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev hyperfine
 

@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +102,8 @@ XSession::XSession(const std::string& openbox_config) {
   if (dpy_ == nullptr) throw std::runtime_error("cannot open " + display_name_);
   XSetErrorHandler(ErrorHandler);
   const Window root = DefaultRootWindow(dpy_);
-  XSelectInput(dpy_, root, SubstructureNotifyMask | PropertyChangeMask);
+  // StructureNotify too: the answers to pings come to the root with that mask.
+  XSelectInput(dpy_, root, SubstructureNotifyMask | StructureNotifyMask | PropertyChangeMask);
   XSync(dpy_, False);
 
   wm_ = Spawn({"openbox", "--config-file", openbox_config}, {"DISPLAY=" + display_name_},
@@ -160,9 +164,73 @@ void XSession::Handle(const XEvent& e) {
         it->second.height = e.xconfigure.height;
       }
       break;
+    case ClientMessage:
+      // A ping's answer comes back to the root window with the stamp we sent.
+      if (e.xclient.window == DefaultRootWindow(dpy_) && e.xclient.format == 32 &&
+          static_cast<Atom>(e.xclient.data.l[0]) == AtomNamed("_NET_WM_PING"))
+        pong_seen_ = std::max(pong_seen_, e.xclient.data.l[1]);
+      break;
     default:
       break;
   }
+}
+
+void XSession::FakeKey(unsigned keycode, bool press) {
+  XTestFakeKeyEvent(dpy_, keycode, press ? True : False, CurrentTime);
+  XFlush(dpy_);
+}
+
+void XSession::FakeClick(int root_x, int root_y, unsigned button) {
+  XTestFakeMotionEvent(dpy_, -1, root_x, root_y, CurrentTime);
+  XTestFakeButtonEvent(dpy_, button, True, CurrentTime);
+  XTestFakeButtonEvent(dpy_, button, False, CurrentTime);
+  XFlush(dpy_);
+}
+
+namespace {
+constexpr unsigned kKeyboardControls = XkbStickyKeysMask | XkbSlowKeysMask | XkbBounceKeysMask | XkbMouseKeysMask |
+                                       XkbMouseKeysAccelMask | XkbAccessXTimeoutMask | XkbAccessXFeedbackMask;
+}  // namespace
+
+std::string XSession::KeyboardState() {
+  XkbStateRec st{};
+  XkbGetState(dpy_, XkbUseCoreKbd, &st);
+  XkbDescPtr desc = XkbGetMap(dpy_, 0, XkbUseCoreKbd);
+  unsigned enabled = 0;
+  if (desc != nullptr && XkbGetControls(dpy_, XkbAllControlsMask, desc) == Success && desc->ctrls != nullptr)
+    enabled = desc->ctrls->enabled_ctrls;
+  if (desc != nullptr) XkbFreeKeyboard(desc, 0, True);
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "locked mods %#x, latched mods %#x, group %d, controls %#x", st.locked_mods,
+                st.latched_mods, st.group, enabled & kKeyboardControls);
+  return buf;
+}
+
+void XSession::ResetKeyboard() {
+  XkbLockModifiers(dpy_, XkbUseCoreKbd, 0xff, 0);
+  XkbLatchModifiers(dpy_, XkbUseCoreKbd, 0xff, 0);
+  XkbLockGroup(dpy_, XkbUseCoreKbd, 0);
+  XkbChangeEnabledControls(dpy_, XkbUseCoreKbd, kKeyboardControls, 0);
+  XSync(dpy_, False);
+}
+
+unsigned XSession::KeycodeOf(unsigned long keysym) { return XKeysymToKeycode(dpy_, keysym); }
+
+bool XSession::Ping(Window w, const std::function<bool()>& alive, std::chrono::milliseconds timeout) {
+  const long stamp = ++ping_sent_;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = AtomNamed("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(AtomNamed("_NET_WM_PING"));
+  e.xclient.data.l[1] = stamp;
+  e.xclient.data.l[2] = static_cast<long>(w);
+  XSendEvent(dpy_, w, False, NoEventMask, &e);
+  XFlush(dpy_);
+  bool answered = false;
+  WaitFor([&] { return (answered = pong_seen_ >= stamp) || !alive(); }, timeout);
+  return answered;
 }
 
 bool XSession::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -50,6 +50,20 @@ class XSession {
   QImage Grab(Window w);
   // Asks the window manager to close the window, as its close box does.
   void RequestClose(Window w);
+  // Input as the devices give it, through the XTEST extension: a key
+  // (pressed again while down, it is an auto-repeat), and a button at a point
+  // of the screen.
+  void FakeKey(unsigned keycode, bool press);
+  void FakeClick(int root_x, int root_y, unsigned button);
+  unsigned KeycodeOf(unsigned long keysym);
+  // The keyboard's state as a storm may leave it (locked or latched
+  // modifiers, another group, sticky or slow keys switched on from the
+  // keyboard), described, and then put back to that of a fresh server.
+  std::string KeyboardState();
+  void ResetKeyboard();
+  // Sends the window manager's ping to a client window; true once it has
+  // answered, false when `alive` stops holding or `timeout` passes first.
+  bool Ping(Window w, const std::function<bool()>& alive, std::chrono::milliseconds timeout);
   // Runs a command (xdotool ...) with DISPLAY set to this server; its status.
   int Run(const std::vector<std::string>& argv);
 
@@ -61,6 +75,7 @@ class XSession {
   Display* dpy_ = nullptr;
   std::string display_name_;
   std::map<Window, Client> clients_;
+  long ping_sent_ = 0, pong_seen_ = 0;
 };
 
 // A child process with its standard error kept in a pipe.

@@ -1,0 +1,297 @@
+// The real program on a private X server, under a storm of input: random
+// keys (every key code, with modifiers and auto-repeat) and clicks at random
+// points of whatever windows it has open, for a bounded time. It must answer
+// the window manager's ping after every burst, end with status 0 whenever
+// the storm happens to quit it, and afterwards still play: Go!, P and the
+// pause window, Continue..., a game window that repaints, and status 0 at
+// the end. And one run under valgrind's memcheck, from start-up to Quit!.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The windows of the program, told apart by their client sizes in pixels.
+enum class Kind { Menu, Game, Pause, HighScore };
+struct Look {
+  Kind kind;
+  int width, height;
+};
+constexpr Look kLooks[] = {{Kind::Menu, 272, 66}, {Kind::Game, 476, 350}, {Kind::Pause, 177, 41}, {Kind::HighScore, 153, 54}};
+// Buttons' middles, in pixels of their windows (twips / 15).
+constexpr int kGoX = (120 + 1095 / 2) / 15, kGoY = (480 + 495 / 2) / 15;
+constexpr int kQuitX = (2880 + 1095 / 2) / 15, kQuitY = kGoY;
+constexpr int kOkayX = (1440 + 735 / 2) / 15, kOkayY = (240 + 495 / 2) / 15;
+
+constexpr auto kStormTime = 20s;
+// A program that takes longer than this to answer is taken to hang.
+constexpr auto kAnswerTimeout = 20s;
+
+struct Open {
+  Window id;
+  Kind kind;
+  int width, height;
+};
+
+std::vector<std::string> GameEnvironment(std::vector<std::string> env) {
+  if (const char* lsan = std::getenv("LSAN_OPTIONS"))
+    env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
+  return env;
+}
+
+class WindowsOfTheGame : public ::testing::Test {
+ protected:
+  XSession x{QUORREL_OPENBOX_RC};
+
+  std::vector<Open> Windows() {
+    x.WaitFor([] { return true; }, 0ms);  // take in what has happened
+    std::vector<Open> open;
+    for (const auto& [id, c] : x.Clients()) {
+      if (!c.mapped) continue;
+      for (const Look& l : kLooks)
+        if (c.width == l.width && c.height == l.height) open.push_back({id, l.kind, l.width, l.height});
+    }
+    return open;
+  }
+  static const Open* Find(const std::vector<Open>& open, Kind k) {
+    for (const Open& o : open)
+      if (o.kind == k) return &o;
+    return nullptr;
+  }
+  static std::string Names(const std::vector<Open>& open) {
+    static const char* const kNames[] = {"menu", "game", "pause", "high-score"};
+    std::string s;
+    for (const Open& o : open) s += std::string(kNames[static_cast<int>(o.kind)]) + " ";
+    return s;
+  }
+  void ClickIn(const Open& o, int px, int py, unsigned button = 1) {
+    int left, top;
+    x.RootPosition(o.id, left, top);
+    x.FakeClick(left + px, top + py, button);
+  }
+  void Press(unsigned keycode) {
+    x.FakeKey(keycode, true);
+    x.FakeKey(keycode, false);
+  }
+  void Focus(const Open& o) {
+    ASSERT_EQ(x.Run({"xdotool", "windowactivate", "--sync", std::to_string(o.id)}), 0);
+  }
+  // Waits until the set of open windows differs from `before`.
+  bool WindowsChangeFrom(const std::string& before, Child& game) {
+    return x.WaitFor([&] { return Names(Windows()) != before || !game.Running(); }, kAnswerTimeout);
+  }
+  bool WaitForWindow(Kind k, Child& game, std::chrono::milliseconds timeout = kAnswerTimeout) {
+    return x.WaitFor([&] { return Find(Windows(), k) != nullptr || !game.Running(); }, timeout) &&
+           Find(Windows(), k) != nullptr;
+  }
+  // The game window, once it has repainted on its own: a later picture of it
+  // differs from an earlier one.
+  bool Repaints(const Open& game_window) {
+    const QImage first = x.Grab(game_window.id);
+    return !first.isNull() && x.WaitFor([&] { return x.Grab(game_window.id) != first; }, kAnswerTimeout);
+  }
+};
+
+TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("storm seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  auto chance = [&](double p) { return std::uniform_real_distribution<>(0, 1)(rng) < p; };
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<>(lo, hi)(rng); };
+  const unsigned modifiers[] = {x.KeycodeOf(XK_Shift_L), x.KeycodeOf(XK_Control_L), x.KeycodeOf(XK_Alt_L)};
+
+  auto start = [&] {
+    return std::make_unique<Child>(std::vector<std::string>{QUORREL_BINARY},
+                                   GameEnvironment({"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"}));
+  };
+  std::unique_ptr<Child> game = start();
+  // Every end of the program the storm brings about (Quit!, as it happens)
+  // must be a clean one; the storm then starts the program again.
+  auto ended_cleanly = [&] {
+    const int status = game->Wait(kAnswerTimeout);
+    EXPECT_EQ(status, 0) << game->Stderr();
+    EXPECT_EQ(game->Stderr(), "");
+    return status == 0;
+  };
+
+  long presses = 0, repeats = 0, clicks = 0, runs = 1;
+  const auto stop = std::chrono::steady_clock::now() + kStormTime;
+  while (std::chrono::steady_clock::now() < stop) {
+    if (!game->Running()) {
+      ASSERT_TRUE(ended_cleanly());
+      game = start();
+      ++runs;
+    }
+    std::vector<Open> open = Windows();
+    if (open.empty()) {
+      ASSERT_TRUE(x.WaitFor([&] { return !Windows().empty() || !game->Running(); }, kAnswerTimeout))
+          << "no window of the game comes up";
+      continue;
+    }
+    for (int i = 0; i < 16; ++i) {
+      const Open& o = open[static_cast<std::size_t>(pick(0, static_cast<int>(open.size()) - 1))];
+      if (chance(0.3)) {
+        ClickIn(o, pick(0, o.width - 1), pick(0, o.height - 1), chance(0.8) ? 1 : static_cast<unsigned>(pick(2, 3)));
+        ++clicks;
+        continue;
+      }
+      if (chance(0.2)) XSetInputFocus(x.Dpy(), o.id, RevertToParent, CurrentTime);
+      std::vector<unsigned> held;
+      for (unsigned m : modifiers)
+        if (chance(0.15)) held.push_back(m);
+      for (unsigned m : held) x.FakeKey(m, true);
+      const auto key = static_cast<unsigned>(pick(8, 255));
+      // Pressed again while down, the key auto-repeats.
+      const int times = chance(0.2) ? pick(2, 8) : 1;
+      for (int t = 0; t < times; ++t) x.FakeKey(key, true);
+      x.FakeKey(key, false);
+      for (auto m = held.rbegin(); m != held.rend(); ++m) x.FakeKey(*m, false);
+      presses += times;
+      repeats += times - 1;
+    }
+    const Open& asked = open.front();
+    ASSERT_TRUE(x.Ping(asked.id, [&] { return game->Running(); }, kAnswerTimeout) || !game->Running())
+        << "the game does not answer; windows open: " << Names(open);
+  }
+  std::printf("keyboard after the storm: %s\n", x.KeyboardState().c_str());
+  x.ResetKeyboard();
+  std::printf("storm: %ld key presses (%ld of them auto-repeats), %ld clicks, %ld runs of the program, seed %u\n",
+              presses, repeats, clicks, runs, seed);
+
+  // After the storm: from wherever it left the game, on to play.
+  for (int step = 0; step < 12; ++step) {
+    if (!game->Running()) {
+      ASSERT_TRUE(ended_cleanly());
+      game = start();
+      ASSERT_TRUE(WaitForWindow(Kind::Menu, *game));
+    }
+    const std::vector<Open> open = Windows();
+    const std::string before = Names(open);
+    if (const Open* h = Find(open, Kind::HighScore)) {
+      ClickIn(*h, kOkayX, kOkayY);
+    } else if (const Open* p = Find(open, Kind::Pause)) {
+      ClickIn(*p, p->width / 2, p->height / 2);
+    } else if (const Open* m = Find(open, Kind::Menu)) {
+      ClickIn(*m, kGoX, kGoY);
+    } else if (Find(open, Kind::Game) != nullptr) {
+      break;
+    }
+    ASSERT_TRUE(WindowsChangeFrom(before, *game)) << "nothing answers the click; windows open: " << before;
+  }
+  std::vector<Open> open = Windows();
+  ASSERT_EQ(Names(open), "game ");
+  const Open field = open.front();
+
+  // P: the pause window, "Game paused..."; a click continues.
+  Focus(field);
+  Press(x.KeycodeOf(XK_p));
+  ASSERT_TRUE(WaitForWindow(Kind::Pause, *game)) << game->Stderr();
+  const Open pause = *Find(Windows(), Kind::Pause);
+  EXPECT_EQ(x.Title(pause.id), "Game paused...");
+  ClickIn(pause, 20, 20);
+  ASSERT_TRUE(x.WaitFor([&] { return Find(Windows(), Kind::Pause) == nullptr; }, kAnswerTimeout));
+  EXPECT_TRUE(Repaints(field)) << "the game window stands still after Continue...";
+
+  x.RequestClose(field.id);
+  EXPECT_EQ(game->Wait(kAnswerTimeout), 0);
+  EXPECT_EQ(game->Stderr(), "");
+}
+
+// Valgrind's memcheck on the real program: start-up, Go!, some play, P,
+// Continue..., then the bat held against the left wall until the last ball
+// is lost, and Quit! in the menu that follows. No invalid read or write
+// anywhere, and nothing definitely lost that was allocated by the game's
+// own code.
+TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
+#ifdef QUORREL_SANITIZE
+  GTEST_SKIP() << "a sanitizer build does not run under valgrind";
+#endif
+  constexpr auto kSlow = 120s;  // everything is many times slower under memcheck
+  const std::string log = ::testing::TempDir() + "/quorrel-valgrind.log";
+  std::remove(log.c_str());
+  Child game({"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+              "--num-callers=40", "--fullpath-after=", "--log-file=" + log, QUORREL_BINARY},
+             {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+  ASSERT_TRUE(WaitForWindow(Kind::Menu, game, kSlow)) << game.Stderr();
+  ClickIn(*Find(Windows(), Kind::Menu), kGoX, kGoY);
+  ASSERT_TRUE(WaitForWindow(Kind::Game, game, kSlow));
+  const Open field = *Find(Windows(), Kind::Game);
+
+  // Some play: the picture changes again and again.
+  for (int frame = 0; frame < 20; ++frame) ASSERT_TRUE(Repaints(field)) << "frame " << frame;
+  Focus(field);
+  Press(x.KeycodeOf(XK_p));
+  ASSERT_TRUE(WaitForWindow(Kind::Pause, game, kSlow));
+  ClickIn(*Find(Windows(), Kind::Pause), 20, 20);
+  ASSERT_TRUE(x.WaitFor([&] { return Find(Windows(), Kind::Pause) == nullptr; }, kSlow));
+
+  // Lose the game: the bat pushed left at every turn misses the balls served
+  // from the middle.
+  Focus(field);
+  const unsigned left = x.KeycodeOf(XK_Left);
+  ASSERT_TRUE(x.WaitFor(
+      [&] {
+        const auto open = Windows();
+        if (Find(open, Kind::Menu) != nullptr || !game.Running()) return true;
+        if (const Open* h = Find(open, Kind::HighScore)) {
+          ClickIn(*h, kOkayX, kOkayY);
+        } else {
+          Press(left);
+          x.Ping(field.id, [&] { return game.Running(); }, kSlow);
+        }
+        return false;
+      },
+      kSlow * 3))
+      << "the game never ended";
+  ASSERT_TRUE(WaitForWindow(Kind::Menu, game, kSlow));
+  ClickIn(*Find(Windows(), Kind::Menu), kQuitX, kQuitY);
+  EXPECT_EQ(game.Wait(kSlow), 0) << game.Stderr();
+
+  std::ifstream in(log);
+  ASSERT_TRUE(in) << "no valgrind log";
+  std::string line, summary, leak, leaks_in_game;
+  long invalid = 0;
+  bool in_leak = false;
+  while (std::getline(in, line)) {
+    const auto body = line.find("== ");
+    const std::string text = body == std::string::npos ? line : line.substr(body + 3);
+    if (text.find("Invalid read") != std::string::npos || text.find("Invalid write") != std::string::npos ||
+        text.find("Invalid free") != std::string::npos)
+      ++invalid;
+    if (text.rfind("ERROR SUMMARY:", 0) == 0) summary = text;
+    if (text.find("are definitely lost in loss record") != std::string::npos) {
+      in_leak = true;
+      leak = text + "\n";
+      continue;
+    }
+    if (in_leak) {
+      if (text.empty()) {
+        in_leak = false;
+        if (leak.find(QUORREL_SOURCE_DIR) != std::string::npos) leaks_in_game += leak;
+      } else {
+        leak += text + "\n";
+      }
+    }
+  }
+  std::printf("valgrind: %s\n", summary.c_str());
+  EXPECT_FALSE(summary.empty()) << "valgrind did not finish its log";
+  EXPECT_EQ(invalid, 0) << "see " << log;
+  EXPECT_EQ(leaks_in_game, "");
+}
+
+}  // namespace
