@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -28,6 +29,14 @@ QRect WidgetBox(const forms::Control& c) {
   const int left = static_cast<int>(std::lround(r.left())), top = static_cast<int>(std::lround(r.top()));
   return {left, top, static_cast<int>(std::lround(r.right())) - left,
           static_cast<int>(std::lround(r.bottom())) - top};
+}
+
+// The pixels a control's painting may touch: its box, widened to whole pixels
+// and by one more for the edges of antialiased ovals.
+QRect PaintedPixels(const QRectF& box) { return box.toAlignedRect().adjusted(-1, -1, 1, 1); }
+
+bool IsPainted(const forms::Control& c) {
+  return c.kind == forms::Control::Kind::Label || c.kind == forms::Control::Kind::Shape;
 }
 
 }  // namespace
@@ -113,6 +122,40 @@ void FormWindow::Refresh() {
   }
 }
 
+FormWindow::Painted FormWindow::Snapshot(const forms::Control& c) {
+  Painted p;
+  p.box = PixelBox(c);
+  if (c.kind == forms::Control::Kind::Shape) {
+    const auto& s = static_cast<const forms::Shape&>(c);
+    p.visible = s.Visible.value();
+    p.fill_style = s.FillStyle.value();
+  } else if (c.kind == forms::Control::Kind::Label) {
+    p.visible = -1;
+    p.caption = static_cast<const forms::Label&>(c).Caption;
+  }
+  return p;
+}
+
+void FormWindow::UpdateChanged() {
+  const std::vector<forms::Control*>& controls = form_.Controls();
+  if (painted_.size() != controls.size()) {
+    painted_.clear();
+    for (const forms::Control* c : controls) painted_.push_back(IsPainted(*c) ? Snapshot(*c) : Painted{});
+    update();
+    return;
+  }
+  QRegion dirty;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (!IsPainted(*controls[i])) continue;
+    Painted now = Snapshot(*controls[i]);
+    if (now == painted_[i]) continue;
+    dirty += PaintedPixels(painted_[i].box);
+    dirty += PaintedPixels(now.box);
+    painted_[i] = std::move(now);
+  }
+  if (!dirty.isEmpty()) update(dirty);
+}
+
 QWidget* FormWindow::ControlWidget(const std::string& name) const {
   for (const Child& ch : children_)
     if (ch.control->Name == name) return ch.widget;
@@ -161,9 +204,11 @@ bool FormWindow::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void FormWindow::paintEvent(QPaintEvent*) {
+void FormWindow::paintEvent(QPaintEvent* e) {
   QPainter p(this);
+  const QRegion& dirty = e->region();
   for (const forms::Control* c : PaintOrder()) {
+    if (!dirty.intersects(PaintedPixels(PixelBox(*c)))) continue;
     if (c->kind == forms::Control::Kind::Shape)
       PaintShape(p, *static_cast<const forms::Shape*>(c));
     else

@@ -25,6 +25,10 @@ class FormWindow : public QWidget {
   // Bring the window in line with the form as it stands: caption, and the
   // widgets' boxes and texts (loading resets them to their design values).
   void Refresh();
+  // Schedule the repaint of what changed since the last call: the old and the
+  // new place of every painted control whose box, visibility, fill or caption
+  // differs. The first call repaints the whole window.
+  void UpdateChanged();
   // The widget that shows a command button or text box, or nullptr.
   QWidget* ControlWidget(const std::string& name) const;
   // The widget that takes the focus when the window opens, or nullptr.
@@ -48,9 +52,20 @@ class FormWindow : public QWidget {
   };
   std::vector<const forms::Control*> PaintOrder() const;  // back to front
 
+  // What a painted control looked like when its repaint was last scheduled.
+  struct Painted {
+    QRectF box;
+    int visible = 0;
+    int fill_style = 0;
+    std::string caption;
+    bool operator==(const Painted&) const = default;
+  };
+  static Painted Snapshot(const forms::Control& c);
+
   QtRuntime& rt_;
   forms::Form& form_;
   std::vector<Child> children_;  // in tab order
+  std::vector<Painted> painted_;  // by index in form_.Controls(); empty before the first UpdateChanged
 };
 
 }  // namespace qtrt

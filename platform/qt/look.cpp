@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <compare>
+#include <map>
 
 namespace qtrt {
 
@@ -63,6 +65,29 @@ QPainterPath HatchStrips(const QRectF& r, bool down, bool up, bool horizontal, b
   return strips;
 }
 
+// The hatch fill of a shape, clipped to its outline. Building it is the bulk
+// of painting a hatched shape, and shapes mostly keep their box and fill
+// from one paint to the next, so the fills are kept.
+const QPainterPath& HatchFill(forms::Shape::Kind kind, const QRectF& box, int style) {
+  struct Key {
+    double left, top, width, height;
+    int style;
+    bool oval;
+    auto operator<=>(const Key&) const = default;
+  };
+  constexpr std::size_t kKept = 256;
+  static std::map<Key, QPainterPath> kept;
+  const Key key{box.left(), box.top(), box.width(), box.height(), style, kind == forms::Shape::Kind::Oval};
+  if (kept.size() >= kKept && kept.find(key) == kept.end()) kept.clear();
+  auto [it, fresh] = kept.try_emplace(key);
+  if (fresh) {
+    const QPainterPath strips = HatchStrips(box, style == 5 || style == 7, style == 4 || style == 7,
+                                            style == 2 || style == 6, style == 3 || style == 6);
+    it->second = strips.intersected(OutlinePath(kind, box));
+  }
+  return it->second;
+}
+
 }  // namespace
 
 void PaintShape(QPainter& p, const forms::Shape& s) {
@@ -80,9 +105,7 @@ void PaintShape(QPainter& p, const forms::Shape& s) {
     // 2 horizontal, 3 vertical, 4 upward diagonal, 5 downward diagonal,
     // 6 cross, 7 diagonal cross: one-pixel lines, drawn sharp.
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QPainterPath strips = HatchStrips(box, style == 5 || style == 7, style == 4 || style == 7,
-                                            style == 2 || style == 6, style == 3 || style == 6);
-    p.fillPath(strips.intersected(area), ToQColor(s.FillColor));
+    p.fillPath(HatchFill(s.ShapeKind, box, style), ToQColor(s.FillColor));
   }
   // The one-pixel outline lies just inside the shape's box. A rectangle's is
   // filled as a frame, so that it takes whole pixels at any scale.

@@ -99,7 +99,7 @@ void QtRuntime::AfterEvent() {
   for (auto& [form, window] : windows_) {
     if (!window->isVisible()) continue;
     window->Refresh();
-    window->update();
+    window->UpdateChanged();
   }
   WakeLoops();
 }

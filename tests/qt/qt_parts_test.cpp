@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <vector>
 
@@ -259,6 +260,47 @@ TEST(Painting, StackingOrder) {
   ASSERT_EQ(seen.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(seen[i], cases[i].ball_in_front ? QColor(Qt::white) : QColor(Qt::black)) << cases[i].over;
+}
+
+// After each event only what changed is repainted. What the screen shows after
+// ticks and key presses, and after bricks change and vanish, is the picture
+// the window paints as a whole: no trace of the old places is left.
+TEST(Painting, RepaintingWhatChangedLeavesTheWholePicture) {
+  Session s;
+  QImage on_screen, whole, first;
+  s.StartPlay();
+  s.drive.Then("note the picture at the start", [&] {
+    QCoreApplication::processEvents();
+    first = QGuiApplication::primaryScreen()->grabWindow(s.Win(s.p.frmGame)->winId()).toImage();
+  });
+  for (int i = 0; i < 8; ++i) s.NextTick("tick " + std::to_string(i), [&] { s.Key(Qt::Key_Right); });
+  s.drive.Then("change bricks and move the ball", [&] {
+    auto& g = s.p.frmGame;
+    g.tmrGameSpeed.Enabled(vb::False);
+    g.Bricks(3).FillStyle = forms::Shape::kDownwardDiagonal;
+    g.Bricks(8).Visible = vb::False;
+    g.Ball.Left = 2900;
+    g.Ball.Top = 900;  // over Bricks(8)'s place
+    s.rt.KeyDown(65, 0);  // an event the game ignores; the runtime repaints after it
+  });
+  s.drive.Then("let it paint", [] { QCoreApplication::processEvents(); });
+  s.drive.Then("grab the screen and the whole picture", [&] {
+    QCoreApplication::processEvents();
+    QWidget* w = s.Win(s.p.frmGame);
+    on_screen = QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage();
+    whole = w->grab().toImage();
+  });
+  s.CloseGameWindow();
+  s.RunProgram();
+  ASSERT_EQ(on_screen.size(), QSize(476, 350));
+  on_screen = on_screen.convertToFormat(QImage::Format_RGB32);
+  whole = whole.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(whole.size(), on_screen.size());
+  EXPECT_NE(first.convertToFormat(QImage::Format_RGB32), on_screen) << "nothing moved";
+  int differ = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) differ += whole.pixel(x, y) != on_screen.pixel(x, y);
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(Painting, SharpAtTwiceThePixelRatio) {
