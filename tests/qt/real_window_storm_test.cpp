@@ -222,10 +222,10 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
   GTEST_SKIP() << "a sanitizer build does not run under valgrind";
 #endif
   constexpr auto kSlow = 120s;  // everything is many times slower under memcheck
-  const std::string log = ::testing::TempDir() + "/quorrel-valgrind.log";
-  std::remove(log.c_str());
+  const std::string logs = ::testing::TempDir() + "/quorrel-valgrind.%p.log";
   Child game({"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
-              "--num-callers=40", "--fullpath-after=", "--log-file=" + log, QUORREL_BINARY},
+              "--child-silent-after-fork=yes", "--num-callers=40", "--fullpath-after=", "--log-file=" + logs,
+              QUORREL_BINARY},
              {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
   ASSERT_TRUE(WaitForWindow(Kind::Menu, game, kSlow)) << game.Stderr();
   ClickIn(*Find(Windows(), Kind::Menu), kGoX, kGoY);
@@ -262,11 +262,27 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
   ClickIn(*Find(Windows(), Kind::Menu), kQuitX, kQuitY);
   EXPECT_EQ(game.Wait(kSlow), 0) << game.Stderr();
 
+  // valgrind runs the program in its own process: the log of that pid.
+  const std::string log = ::testing::TempDir() + "/quorrel-valgrind." + std::to_string(game.Pid()) + ".log";
   std::ifstream in(log);
-  ASSERT_TRUE(in) << "no valgrind log";
-  std::string line, summary, leak, leaks_in_game;
+  ASSERT_TRUE(in) << "no valgrind log " << log;
+  std::string line, summary, lost, leak, leaks_in_game;
   long invalid = 0;
   bool in_leak = false;
+  // A leak is the game's when the first frame past the allocator and the
+  // C and C++ runtimes is in the game's own sources.
+  auto allocated_by_game = [](const std::string& record) {
+    std::istringstream frames(record);
+    std::string f;
+    std::getline(frames, f);  // the heading
+    while (std::getline(frames, f)) {
+      if (f.find("vgpreload") != std::string::npos || f.find("/libstdc++") != std::string::npos ||
+          f.find("/libc.so") != std::string::npos)
+        continue;
+      return f.find(QUORREL_SOURCE_DIR) != std::string::npos;
+    }
+    return false;
+  };
   while (std::getline(in, line)) {
     const auto body = line.find("== ");
     const std::string text = body == std::string::npos ? line : line.substr(body + 3);
@@ -274,6 +290,7 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
         text.find("Invalid free") != std::string::npos)
       ++invalid;
     if (text.rfind("ERROR SUMMARY:", 0) == 0) summary = text;
+    if (text.find("definitely lost:") != std::string::npos) lost = text;
     if (text.find("are definitely lost in loss record") != std::string::npos) {
       in_leak = true;
       leak = text + "\n";
@@ -282,13 +299,13 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
     if (in_leak) {
       if (text.empty()) {
         in_leak = false;
-        if (leak.find(QUORREL_SOURCE_DIR) != std::string::npos) leaks_in_game += leak;
+        if (allocated_by_game(leak)) leaks_in_game += leak;
       } else {
         leak += text + "\n";
       }
     }
   }
-  std::printf("valgrind: %s\n", summary.c_str());
+  std::printf("valgrind: %s; %s\n", summary.c_str(), lost.c_str());
   EXPECT_FALSE(summary.empty()) << "valgrind did not finish its log";
   EXPECT_EQ(invalid, 0) << "see " << log;
   EXPECT_EQ(leaks_in_game, "");
