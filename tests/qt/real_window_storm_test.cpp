@@ -173,34 +173,43 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
   std::printf("storm: %ld key presses (%ld of them auto-repeats), %ld clicks, %ld runs of the program, seed %u\n",
               presses, repeats, clicks, runs, seed);
 
-  // After the storm: from wherever it left the game, on to play.
-  for (int step = 0; step < 12; ++step) {
-    if (!game->Running()) {
-      ASSERT_TRUE(ended_cleanly());
-      game = start();
-      ASSERT_TRUE(WaitForWindow(Kind::Menu, *game));
+  // After the storm: from wherever it left the game, on to play, and P. The
+  // storm may have left the last ball on its way out, so a game over can
+  // come before the pause window: then on to play again.
+  auto reach_play = [&] {
+    for (int step = 0; step < 12; ++step) {
+      if (!game->Running()) {
+        ASSERT_TRUE(ended_cleanly());
+        game = start();
+        ASSERT_TRUE(WaitForWindow(Kind::Menu, *game));
+      }
+      const std::vector<Open> open = Windows();
+      const std::string before = Names(open);
+      if (const Open* h = Find(open, Kind::HighScore)) {
+        ClickIn(*h, kOkayX, kOkayY);
+      } else if (const Open* p = Find(open, Kind::Pause)) {
+        ClickIn(*p, p->width / 2, p->height / 2);
+      } else if (const Open* m = Find(open, Kind::Menu)) {
+        ClickIn(*m, kGoX, kGoY);
+      } else if (Find(open, Kind::Game) != nullptr) {
+        return;
+      }
+      ASSERT_TRUE(WindowsChangeFrom(before, *game)) << "nothing answers the click; windows open: " << before;
     }
+  };
+  Open field{};
+  for (int attempt = 0; attempt < 5 && Find(Windows(), Kind::Pause) == nullptr; ++attempt) {
+    reach_play();
+    if (HasFatalFailure()) return;
     const std::vector<Open> open = Windows();
-    const std::string before = Names(open);
-    if (const Open* h = Find(open, Kind::HighScore)) {
-      ClickIn(*h, kOkayX, kOkayY);
-    } else if (const Open* p = Find(open, Kind::Pause)) {
-      ClickIn(*p, p->width / 2, p->height / 2);
-    } else if (const Open* m = Find(open, Kind::Menu)) {
-      ClickIn(*m, kGoX, kGoY);
-    } else if (Find(open, Kind::Game) != nullptr) {
-      break;
-    }
-    ASSERT_TRUE(WindowsChangeFrom(before, *game)) << "nothing answers the click; windows open: " << before;
+    ASSERT_EQ(Names(open), "game ");
+    field = open.front();
+    Focus(field);
+    Press(x.KeycodeOf(XK_p));
+    ASSERT_TRUE(WindowsChangeFrom("game ", *game)) << "P opens nothing; " << x.KeyboardState() << "\n"
+                                                   << game->Stderr();
   }
-  std::vector<Open> open = Windows();
-  ASSERT_EQ(Names(open), "game ");
-  const Open field = open.front();
-
-  // P: the pause window, "Game paused..."; a click continues.
-  Focus(field);
-  Press(x.KeycodeOf(XK_p));
-  ASSERT_TRUE(WaitForWindow(Kind::Pause, *game)) << game->Stderr();
+  ASSERT_NE(Find(Windows(), Kind::Pause), nullptr) << Names(Windows());
   const Open pause = *Find(Windows(), Kind::Pause);
   EXPECT_EQ(x.Title(pause.id), "Game paused...");
   ClickIn(pause, 20, 20);
