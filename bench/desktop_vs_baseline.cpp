@@ -2,14 +2,15 @@
 // the outside in one run, each on its own private Xvfb server with openbox:
 //   * start: from exec to its first window being mapped, as seen in the
 //     server's events (CreateNotify on the root, then MapNotify);
-//   * CPU share of one core over 20 s of play, from /proc/<pid>/stat: for the
+//   * CPU share of one core over 20 s of play, from /proc/<pid>/task/*/schedstat: for the
 //     game, from "Go!" on with a bot following the ball with the arrow keys
 //     (and clicking "Go!" again after a game over); for the baseline, while
 //     its oval moves;
 //   * peak resident memory (VmHWM in /proc/<pid>/status) at the end of that.
 // Prints each figure for both and the ratio game / baseline; judges nothing.
 //
-// Usage: desktop_vs_baseline [quorrel binary] [baseline binary] [start-up runs]
+// Usage: desktop_vs_baseline [quorrel binary] [baseline binary] [start-up runs] [--start-only]
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,20 +40,21 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// utime + stime of a process, in seconds.
+// CPU time of a process, all its threads, in seconds: the first field of
+// /proc/<pid>/task/<tid>/schedstat is the time run, in nanoseconds.
 double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  if (line.empty()) return 0;
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string f;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14) utime = std::stoull(f);
-    if (i == 15) stime = std::stoull(f);
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  double total = 0;
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+      unsigned long long ns = 0;
+      if (in >> ns) total += static_cast<double>(ns) / 1e9;
+    }
+    closedir(dir);
   }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return total;
 }
 
 double PeakRssMiB(pid_t pid) {
@@ -195,7 +197,12 @@ int main(int argc, char** argv) {
     (game_first ? game_ms : base_ms).push_back(a);
     (game_first ? base_ms : game_ms).push_back(b);
   }
-  const PlayFigures g = Play(game), b = Play(base);
+  const bool start_only = argc > 4 && std::string(argv[4]) == "--start-only";
+  PlayFigures g, b;
+  if (!start_only) {
+    g = Play(game);
+    b = Play(base);
+  }
 
   std::printf("%-28s %10s %10s %8s\n", "", game.name, base.name, "ratio");
   const double gs = Median(game_ms), bs = Median(base_ms);

@@ -34,6 +34,12 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With no session bus named in the environment, libdbus would try to start
+  // one when Qt first asks for it (for accessibility): it reads the machine
+  // id, asks the X server, forks dbus-launch and waits, all before the first
+  // window can be made. The game needs no bus of its own, and a screen reader
+  // is reached through the session bus that a desktop session names here.
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(previous);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +14,19 @@ namespace qtrt {
 
 namespace {
 
-xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
-  const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
-                                                                       &std::free);
-  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+// The atoms of the names, asked for together: one round trip to the server.
+template <std::size_t N>
+std::array<xcb_atom_t, N> Intern(xcb_connection_t* c, const char* const (&names)[N]) {
+  std::array<xcb_intern_atom_cookie_t, N> cookies;
+  for (std::size_t i = 0; i < N; ++i)
+    cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+  std::array<xcb_atom_t, N> atoms;
+  for (std::size_t i = 0; i < N; ++i) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookies[i], nullptr),
+                                                                         &std::free);
+    atoms[i] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  }
+  return atoms;
 }
 
 }  // namespace
@@ -29,8 +38,7 @@ void SkipTaskBar(QWidget& window) {
   xcb_connection_t* c = x11->connection();
   // The state of a window that is not mapped yet is its own property; Qt
   // keeps atoms it does not manage itself when it writes its own states.
-  const xcb_atom_t state = Intern(c, "_NET_WM_STATE");
-  const xcb_atom_t skip = Intern(c, "_NET_WM_STATE_SKIP_TASKBAR");
+  const auto [state, skip] = Intern(c, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"});
   if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
   const auto id = static_cast<xcb_window_t>(window.winId());
   xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &skip);
