@@ -5,7 +5,7 @@
 //   * CPU share of one core over 20 s of play, from /proc/<pid>/task/*/schedstat: for the
 //     game, from "Go!" on with a bot following the ball with the arrow keys
 //     (and clicking "Go!" again after a game over); for the baseline, while
-//     its oval moves;
+//     its oval moves and it is given the same keys at the same moments;
 //   * peak resident memory (VmHWM in /proc/<pid>/status) at the end of that.
 // Prints each figure for both and the ratio game / baseline; judges nothing.
 //
@@ -132,9 +132,12 @@ double StartUp(const Program& p) {
 struct PlayFigures {
   double cpu_share = -1, peak_mib = -1;
   int presses = 0, new_games = 0;
+  // The bot's key presses, from the start of the 20 s: the baseline is given
+  // the same keys at the same moments, so both handle the same input.
+  std::vector<std::pair<Clock::duration, std::string>> keys;
 };
 
-PlayFigures Play(const Program& p) {
+PlayFigures Play(const Program& p, const std::vector<std::pair<Clock::duration, std::string>>& replay = {}) {
   PlayFigures out;
   XSession x(kOpenboxRc);
   Child child({p.binary}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
@@ -146,14 +149,22 @@ PlayFigures Play(const Program& p) {
     field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
     if (field == 0) return out;
     x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
-  } else if (FirstMapped(x, 20s) == 0) {
-    return out;
+  } else {
+    field = FirstMapped(x, 20s);
+    if (field == 0) return out;
+    x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
   }
   const double cpu0 = CpuSeconds(child.Pid());
   const auto t0 = Clock::now();
+  std::size_t replayed = 0;
   while (Clock::now() - t0 < kPlayTime) {
     if (!p.is_game) {
-      x.WaitFor([] { return false; }, 100ms);
+      if (replayed < replay.size() && Clock::now() - t0 >= replay[replayed].first) {
+        x.Run({"xdotool", "key", replay[replayed++].second});
+        ++out.presses;
+      } else {
+        x.WaitFor([] { return false; }, 5ms);
+      }
       continue;
     }
     if (const Window menu = x.FindMapped("Quorrel", kMenuW, kMenuH); menu != 0) {  // a game over: play on
@@ -166,7 +177,8 @@ PlayFigures Play(const Program& p) {
     int ball = -1, bat = -1;
     Find(x.Grab(field), ball, bat);
     if (ball >= 0 && bat >= 0 && std::abs(ball - bat) > 12) {
-      x.Run({"xdotool", "key", ball < bat ? "Left" : "Right"});
+      out.keys.emplace_back(Clock::now() - t0, ball < bat ? "Left" : "Right");
+      x.Run({"xdotool", "key", out.keys.back().second});
       ++out.presses;
     } else {
       x.WaitFor([] { return false; }, 15ms);
@@ -201,7 +213,7 @@ int main(int argc, char** argv) {
   PlayFigures g, b;
   if (!start_only) {
     g = Play(game);
-    b = Play(base);
+    b = Play(base, g.keys);
   }
 
   std::printf("%-28s %10s %10s %8s\n", "", game.name, base.name, "ratio");
@@ -215,6 +227,8 @@ int main(int argc, char** argv) {
   for (double v : game_ms) std::printf(" %.1f", v);
   std::printf("; bare Qt ms:");
   for (double v : base_ms) std::printf(" %.1f", v);
-  std::printf(")\n(play: the bot pressed %d keys, clicked \"Go!\" %d more times)\n", g.presses, g.new_games);
+  std::printf(")\n(play: the bot pressed %d keys and clicked \"Go!\" %d more times; the baseline was given %d of "
+              "those keys at the same moments)\n",
+              g.presses, g.new_games, b.presses);
   return 0;
 }

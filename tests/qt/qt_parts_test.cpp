@@ -149,6 +149,33 @@ TEST(PreciseTimer, StopAndRestart) {
   EXPECT_EQ(ticks, 2);
 }
 
+TEST(PreciseTimer, ARestartInsideATickTakesEffectFromThatMoment) {
+  // As when a new level shortens the interval from inside a tick: the next
+  // tick falls one new period after the restart, neither at once nor on the
+  // old schedule.
+  constexpr std::int64_t kOldPeriodNs = 300'000'000;
+  constexpr std::int64_t kNewPeriodNs = 20'000'000;
+  QEventLoop loop;
+  std::vector<std::int64_t> at;
+  std::int64_t restarted = 0;
+  qtrt::PreciseTimer* self = nullptr;
+  qtrt::PreciseTimer timer([&] {
+    at.push_back(qtrt::PreciseTimer::Now());
+    if (at.size() == 1) {
+      restarted = qtrt::PreciseTimer::Now();
+      self->Start(kNewPeriodNs);
+    }
+    if (at.size() == 3) loop.exit(0);
+  });
+  self = &timer;
+  timer.Start(kOldPeriodNs);
+  RunUntil(timer, [] { return false; }, loop);
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_GE(at[1] - restarted, kNewPeriodNs);
+  EXPECT_LT(at[1] - restarted, kOldPeriodNs / 2) << "still on the old schedule";
+  EXPECT_GE(at[2] - restarted, 2 * kNewPeriodNs);
+}
+
 // --- the picture ---------------------------------------------------------------------
 
 QColor Px(const QImage& img, double x_twips, double y_twips) {
