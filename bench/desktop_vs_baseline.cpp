@@ -7,7 +7,9 @@
 //     (and clicking "Go!" again after a game over); for the baseline, while
 //     its oval moves and it is given the same keys at the same moments;
 //   * peak resident memory (VmHWM in /proc/<pid>/status) at the end of that.
-// Prints each figure for both and the ratio game / baseline; judges nothing.
+// Also measured the same way: the baseline with a line of text and two push
+// buttons (bare_qt_window --text), the least a Qt program with a score bar and
+// a menu pays. Prints each figure for each, and the ratios; judges nothing.
 //
 // Usage: desktop_vs_baseline [quorrel binary] [baseline binary] [start-up runs] [--start-only]
 #include <dirent.h>
@@ -110,7 +112,7 @@ void Find(const QImage& shot, int& ball_x, int& bat_x) {
 
 struct Program {
   const char* name;
-  std::string binary;
+  std::vector<std::string> argv;
   bool is_game;
 };
 
@@ -120,7 +122,7 @@ const std::string kOpenboxRc = QUORREL_OPENBOX_RC;
 double StartUp(const Program& p) {
   XSession x(kOpenboxRc);
   const auto t0 = Clock::now();
-  Child child({p.binary}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+  Child child(p.argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
   const Window w = FirstMapped(x, 20s);
   const double ms = w != 0 ? Ms(Clock::now() - t0) : -1;
   if (w != 0) x.RequestClose(w);
@@ -140,7 +142,7 @@ struct PlayFigures {
 PlayFigures Play(const Program& p, const std::vector<std::pair<Clock::duration, std::string>>& replay = {}) {
   PlayFigures out;
   XSession x(kOpenboxRc);
-  Child child({p.binary}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+  Child child(p.argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
   Window field = 0;
   if (p.is_game) {
     const Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
@@ -192,43 +194,52 @@ PlayFigures Play(const Program& p, const std::vector<std::pair<Clock::duration, 
   return out;
 }
 
+void Row(const char* what, const char* unit, double game, double base, double text) {
+  std::printf("%-30s %8.2f %-3s %8.2f %-3s %7.3fx %8.2f %-3s %7.3fx\n", what, game, unit, base, unit, game / base, text,
+              unit, game / text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Program game{"quorrel", argc > 1 ? argv[1] : QUORREL_BINARY, true};
-  const Program base{"bare Qt", argc > 2 ? argv[2] : BASELINE_BINARY, false};
+  const std::string base_binary = argc > 2 ? argv[2] : BASELINE_BINARY;
+  const Program game{"quorrel", {argc > 1 ? argv[1] : QUORREL_BINARY}, true};
+  const Program base{"bare Qt", {base_binary}, false};
+  const Program text{"bare Qt + text", {base_binary, "--text"}, false};
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
-
-  // Start-up, alternating which program goes first so that neither always
-  // meets the warmer caches.
-  std::vector<double> game_ms, base_ms;
-  for (int r = 0; r < runs; ++r) {
-    const bool game_first = r % 2 == 0;
-    const double a = StartUp(game_first ? game : base);
-    const double b = StartUp(game_first ? base : game);
-    (game_first ? game_ms : base_ms).push_back(a);
-    (game_first ? base_ms : game_ms).push_back(b);
-  }
   const bool start_only = argc > 4 && std::string(argv[4]) == "--start-only";
-  PlayFigures g, b;
+
+  // Start-up, turn about, so that no program always meets the warmest caches.
+  const Program* programs[] = {&game, &base, &text};
+  std::vector<double> ms[3];
+  for (int r = 0; r < runs; ++r)
+    for (int i = 0; i < 3; ++i) {
+      const int which = (r + i) % 3;
+      ms[which].push_back(StartUp(*programs[which]));
+    }
+  PlayFigures g, b, t;
   if (!start_only) {
     g = Play(game);
     b = Play(base, g.keys);
+    t = Play(text, g.keys);
   }
 
-  std::printf("%-28s %10s %10s %8s\n", "", game.name, base.name, "ratio");
-  const double gs = Median(game_ms), bs = Median(base_ms);
-  std::printf("%-28s %7.1f ms %7.1f ms %7.3fx\n", "exec to first window mapped", gs, bs, gs / bs);
-  std::printf("%-28s %6.1f MiB %6.1f MiB %7.3fx\n", "peak memory (VmHWM)", g.peak_mib, b.peak_mib,
-              g.peak_mib / b.peak_mib);
-  std::printf("%-28s %8.2f %% %8.2f %% %7.3fx\n", "CPU, one core, 20 s of play", g.cpu_share, b.cpu_share,
-              g.cpu_share / b.cpu_share);
-  std::printf("(start-up: median of %d runs each; quorrel ms:", runs);
-  for (double v : game_ms) std::printf(" %.1f", v);
-  std::printf("; bare Qt ms:");
-  for (double v : base_ms) std::printf(" %.1f", v);
-  std::printf(")\n(play: the bot pressed %d keys and clicked \"Go!\" %d more times; the baseline was given %d of "
-              "those keys at the same moments)\n",
-              g.presses, g.new_games, b.presses);
+  std::printf("%-30s %12s %12s %8s %12s %8s\n", "", "quorrel", "bare Qt", "ratio", "+ text", "ratio");
+  Row("exec to first window mapped", "ms", Median(ms[0]), Median(ms[1]), Median(ms[2]));
+  if (!start_only) {
+    Row("peak memory (VmHWM)", "MiB", g.peak_mib, b.peak_mib, t.peak_mib);
+    Row("CPU, one core, 20 s of play", "%", g.cpu_share, b.cpu_share, t.cpu_share);
+  }
+  std::printf("(ratio: quorrel / the column before it; \"+ text\" is the bare Qt program drawing a line of text and\n"
+              " showing a second window with two push buttons, as the score bar and the menu do)\n");
+  for (int i = 0; i < 3; ++i) {
+    std::printf("(start-up ms, %s, %d runs:", programs[i]->name, runs);
+    for (double v : ms[i]) std::printf(" %.1f", v);
+    std::printf(")\n");
+  }
+  if (!start_only)
+    std::printf("(play: the bot pressed %d keys and clicked \"Go!\" %d more times; the baselines were given %d and %d "
+                "of those keys at the same moments)\n",
+                g.presses, g.new_games, b.presses, t.presses);
   return 0;
 }
