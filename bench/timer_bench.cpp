@@ -8,15 +8,22 @@
 // in turn; writing it restarts the schedule, and that moment starts the phase.
 // Prints median, 95th and 99th percentile and worst of |period - interval|.
 //
-// Usage: timer_bench [ticks per interval] [interval ms]...
+// With --keys, arrow keys are pressed through the X server about ten times a
+// second meanwhile, as a player does: the timer's events then share the event
+// loop with the keys'.
+//
+// Usage: timer_bench [--keys] [ticks per interval] [interval ms]...
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/program.h"
@@ -43,8 +50,11 @@ struct Phase {
 int main(int argc, char** argv) {
   int ticks = 400;
   std::vector<int> intervals;
-  if (argc > 1) ticks = std::max(1, std::atoi(argv[1]));
-  for (int i = 2; i < argc; ++i) intervals.push_back(std::max(1, std::atoi(argv[i])));
+  int first = 1;
+  const bool keys = argc > 1 && std::string(argv[1]) == "--keys";
+  if (keys) ++first;
+  if (argc > first) ticks = std::max(1, std::atoi(argv[first]));
+  for (int i = first + 1; i < argc; ++i) intervals.push_back(std::max(1, std::atoi(argv[i])));
   if (intervals.empty()) intervals = {60, 58, 16};
 
   XSession x(QUORREL_OPENBOX_RC);
@@ -91,7 +101,23 @@ int main(int argc, char** argv) {
   };
   // "Go!" once the menu's modal loop runs.
   QTimer::singleShot(300, [&] { rt.Click(program.frmMenu.cmdGo); });
+  std::atomic<bool> done = false;
+  int presses = 0;
+  std::thread player;
+  if (keys)
+    player = std::thread([&] {
+      std::mt19937 random(1);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      while (!done) {
+        x.Run({"xdotool", "key", random() % 2 == 0 ? "Left" : "Right"});
+        ++presses;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 100));
+      }
+    });
   rt.Exec([&] { program.Run(); });
+  done = true;
+  if (player.joinable()) player.join();
+  if (keys) std::printf("(%d arrow keys pressed meanwhile)\n", presses);
 
   for (const Phase& ph : phases) {
     std::vector<double> error_ms, late_ms;
