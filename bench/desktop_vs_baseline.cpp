@@ -2,10 +2,11 @@
 // the outside in one run, each on its own private Xvfb server with openbox:
 //   * start: from exec to its first window being mapped, as seen in the
 //     server's events (CreateNotify on the root, then MapNotify);
-//   * CPU share of one core over 20 s of play, from /proc/<pid>/task/*/schedstat: for the
-//     game, from "Go!" on with a bot following the ball with the arrow keys
-//     (and clicking "Go!" again after a game over); for the baseline, while
-//     its oval moves and it is given the same keys at the same moments;
+//   * CPU share of one core over 20 s of play, from /proc/<pid>/task/*/schedstat,
+//     all the programs running at once so that they share the machine's
+//     load: for the game, from "Go!" on with a bot following the ball with the
+//     arrow keys (and clicking "Go!" again after a game over); for the
+//     baseline, while its oval moves and it is given the same keys;
 //   * peak resident memory (VmHWM in /proc/<pid>/status) at the end of that.
 // Also measured the same way: the baseline with a line of text and two push
 // buttons (bare_qt_window --text), the least a Qt program with a score bar and
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,64 +135,77 @@ double StartUp(const Program& p) {
 
 struct PlayFigures {
   double cpu_share = -1, peak_mib = -1;
-  int presses = 0, new_games = 0;
-  // The bot's key presses, from the start of the 20 s: the baseline is given
-  // the same keys at the same moments, so both handle the same input.
-  std::vector<std::pair<Clock::duration, std::string>> keys;
 };
 
-PlayFigures Play(const Program& p, const std::vector<std::pair<Clock::duration, std::string>>& replay = {}) {
-  PlayFigures out;
-  XSession x(kOpenboxRc);
-  Child child(p.argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+struct PlayOutcome {
+  std::vector<PlayFigures> figures;  // one per program, in the order given
+  int presses = 0, new_games = 0;
+};
+
+// One running program on its own server, its first window up and focused.
+struct Player {
+  std::unique_ptr<XSession> x;
+  std::unique_ptr<Child> child;
   Window field = 0;
-  if (p.is_game) {
-    const Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
-    if (menu == 0) return out;
-    ClickGo(x, menu);
-    field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
-    if (field == 0) return out;
-    x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
-  } else {
-    field = FirstMapped(x, 20s);
-    if (field == 0) return out;
-    x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
-  }
-  const double cpu0 = CpuSeconds(child.Pid());
-  const auto t0 = Clock::now();
-  std::size_t replayed = 0;
-  while (Clock::now() - t0 < kPlayTime) {
-    if (!p.is_game) {
-      if (replayed < replay.size() && Clock::now() - t0 >= replay[replayed].first) {
-        x.Run({"xdotool", "key", replay[replayed++].second});
-        ++out.presses;
-      } else {
-        x.WaitFor([] { return false; }, 5ms);
-      }
-      continue;
+  double cpu0 = 0;
+};
+
+// 20 s of play of all the programs at once, so that they share whatever else
+// the machine is doing. The bot follows the ball in the game; every key it
+// presses there is pressed in the others too, at the same moment.
+PlayOutcome PlayTogether(const std::vector<const Program*>& programs) {
+  PlayOutcome out;
+  out.figures.resize(programs.size());
+  std::vector<Player> players(programs.size());
+  std::size_t game = programs.size();
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    Player& pl = players[i];
+    pl.x = std::make_unique<XSession>(kOpenboxRc);
+    pl.child = std::make_unique<Child>(programs[i]->argv,
+                                       std::vector<std::string>{"DISPLAY=" + pl.x->DisplayName(), "QT_QPA_PLATFORM"});
+    if (programs[i]->is_game) {
+      game = i;
+      const Window menu = WaitForWindow(*pl.x, "Quorrel", kMenuW, kMenuH);
+      if (menu == 0) return out;
+      ClickGo(*pl.x, menu);
+      pl.field = WaitForWindow(*pl.x, "Quorrel", kGameW, kGameH);
+    } else {
+      pl.field = FirstMapped(*pl.x, 20s);
     }
-    if (const Window menu = x.FindMapped("Quorrel", kMenuW, kMenuH); menu != 0) {  // a game over: play on
-      ClickGo(x, menu);
+    if (pl.field == 0) return out;
+    pl.x->Run({"xdotool", "windowactivate", "--sync", std::to_string(pl.field)});
+  }
+  if (game == programs.size()) return out;
+  for (Player& pl : players) pl.cpu0 = CpuSeconds(pl.child->Pid());
+  XSession& gx = *players[game].x;
+  const Window field = players[game].field;
+  const auto t0 = Clock::now();
+  while (Clock::now() - t0 < kPlayTime) {
+    if (const Window menu = gx.FindMapped("Quorrel", kMenuW, kMenuH); menu != 0) {  // a game over: play on
+      ClickGo(gx, menu);
       ++out.new_games;
-      x.WaitFor([&] { return x.FindMapped("Quorrel", kMenuW, kMenuH) == 0; }, 5s);
-      x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
+      gx.WaitFor([&] { return gx.FindMapped("Quorrel", kMenuW, kMenuH) == 0; }, 5s);
+      gx.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
       continue;
     }
     int ball = -1, bat = -1;
-    Find(x.Grab(field), ball, bat);
+    Find(gx.Grab(field), ball, bat);
     if (ball >= 0 && bat >= 0 && std::abs(ball - bat) > 12) {
-      out.keys.emplace_back(Clock::now() - t0, ball < bat ? "Left" : "Right");
-      x.Run({"xdotool", "key", out.keys.back().second});
+      for (Player& pl : players) pl.x->Run({"xdotool", "key", ball < bat ? "Left" : "Right"});
       ++out.presses;
     } else {
-      x.WaitFor([] { return false; }, 15ms);
+      gx.WaitFor([] { return false; }, 15ms);
     }
   }
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  out.cpu_share = 100 * (CpuSeconds(child.Pid()) - cpu0) / wall;
-  out.peak_mib = PeakRssMiB(child.Pid());
-  kill(child.Pid(), SIGTERM);
-  child.Wait(3s);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    out.figures[i].cpu_share = 100 * (CpuSeconds(players[i].child->Pid()) - players[i].cpu0) / wall;
+    out.figures[i].peak_mib = PeakRssMiB(players[i].child->Pid());
+  }
+  for (Player& pl : players) {
+    kill(pl.child->Pid(), SIGTERM);
+    pl.child->Wait(3s);
+  }
   return out;
 }
 
@@ -217,12 +232,11 @@ int main(int argc, char** argv) {
       const int which = (r + i) % 3;
       ms[which].push_back(StartUp(*programs[which]));
     }
-  PlayFigures g, b, t;
-  if (!start_only) {
-    g = Play(game);
-    b = Play(base, g.keys);
-    t = Play(text, g.keys);
-  }
+  PlayOutcome play;
+  if (!start_only) play = PlayTogether({&game, &base, &text});
+  const bool played = play.figures.size() == 3;
+  const PlayFigures g = played ? play.figures[0] : PlayFigures{}, b = played ? play.figures[1] : PlayFigures{},
+                    t = played ? play.figures[2] : PlayFigures{};
 
   std::printf("%-30s %12s %12s %8s %12s %8s\n", "", "quorrel", "bare Qt", "ratio", "+ text", "ratio");
   Row("exec to first window mapped", "ms", Median(ms[0]), Median(ms[1]), Median(ms[2]));
@@ -238,8 +252,8 @@ int main(int argc, char** argv) {
     std::printf(")\n");
   }
   if (!start_only)
-    std::printf("(play: the bot pressed %d keys and clicked \"Go!\" %d more times; the baselines were given %d and %d "
-                "of those keys at the same moments)\n",
-                g.presses, g.new_games, b.presses, t.presses);
+    std::printf("(play: all three at once, each on its own server; the bot pressed %d keys in each and clicked "
+                "\"Go!\" %d more times)\n",
+                play.presses, play.new_games);
   return 0;
 }

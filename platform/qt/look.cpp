@@ -110,10 +110,15 @@ void PaintShape(QPainter& p, const forms::Shape& s) {
   // The one-pixel outline lies just inside the shape's box. A rectangle's is
   // filled as a frame, so that it takes whole pixels at any scale.
   if (oval) {
+    // The ring between the box's ellipse and the one a pixel inside it,
+    // filled: the look of a one-pixel pen along the middle, for a fraction
+    // of the cost of stroking.
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(ToQColor(s.BorderColor), 1.0));
-    p.drawPath(OutlinePath(s.ShapeKind, box.adjusted(0.5, 0.5, -0.5, -0.5)));
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addEllipse(box);
+    ring.addEllipse(box.adjusted(1, 1, -1, -1));
+    p.fillPath(ring, ToQColor(s.BorderColor));
   } else {
     p.setRenderHint(QPainter::Antialiasing, false);
     QPainterPath frame;
