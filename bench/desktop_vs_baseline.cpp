@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "probe.h"
 #include "x_session.h"
 
 namespace {
@@ -34,45 +35,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMenuW = 272, kMenuH = 66, kGameW = 476, kGameH = 350;
+using namespace probe;
 constexpr auto kPlayTime = 20s;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// CPU time of a process, all its threads, in seconds: the first field of
-// /proc/<pid>/task/<tid>/schedstat is the time run, in nanoseconds.
-double CpuSeconds(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  double total = 0;
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (const dirent* e = readdir(dir)) {
-      if (e->d_name[0] == '.') continue;
-      std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-      unsigned long long ns = 0;
-      if (in >> ns) total += static_cast<double>(ns) / 1e9;
-    }
-    closedir(dir);
-  }
-  return total;
-}
-
-double PeakRssMiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = 0;
-  while (in >> key) {
-    if (key == "VmHWM:") {
-      in >> value;
-      return static_cast<double>(value) / 1024;
-    }
-    std::getline(in, key);
-  }
-  return -1;
 }
 
 // The first client window to be mapped since the session began, or 0.
@@ -86,30 +54,6 @@ Window FirstMapped(XSession& x, std::chrono::milliseconds timeout) {
       },
       timeout);
   return found;
-}
-
-Window WaitForWindow(XSession& x, const char* title, int w, int h, std::chrono::milliseconds timeout = 20s) {
-  Window found = 0;
-  x.WaitFor([&] { return (found = x.FindMapped(title, w, h)) != 0; }, timeout);
-  return found;
-}
-
-void ClickGo(XSession& x, Window menu) {
-  x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), "44", "48", "click", "1"});
-}
-
-// The ball's centre column (white pixels below the bricks) and the bat's
-// (dark pixels along its middle row); -1 when not found.
-void Find(const QImage& shot, int& ball_x, int& bat_x) {
-  long sum = 0, n = 0;
-  for (int y = 120; y < kGameH; y += 2)
-    for (int x = 0; x < kGameW; ++x)
-      if (shot.pixel(x, y) == qRgb(255, 255, 255)) sum += x, ++n;
-  ball_x = n > 0 ? static_cast<int>(sum / n) : -1;
-  sum = n = 0;
-  for (int x = 0; x < kGameW; ++x)
-    if (qGray(shot.pixel(x, 340)) < 64) sum += x, ++n;
-  bat_x = n > 20 ? static_cast<int>(sum / n) : -1;
 }
 
 struct Program {
@@ -189,7 +133,7 @@ PlayOutcome PlayTogether(const std::vector<const Program*>& programs) {
       continue;
     }
     int ball = -1, bat = -1;
-    Find(gx.Grab(field), ball, bat);
+    FindBallAndBat(gx.Grab(field), ball, bat);
     if (ball >= 0 && bat >= 0 && std::abs(ball - bat) > 12) {
       for (Player& pl : players) pl.x->Run({"xdotool", "key", ball < bat ? "Left" : "Right"});
       ++out.presses;
@@ -200,7 +144,7 @@ PlayOutcome PlayTogether(const std::vector<const Program*>& programs) {
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   for (std::size_t i = 0; i < players.size(); ++i) {
     out.figures[i].cpu_share = 100 * (CpuSeconds(players[i].child->Pid()) - players[i].cpu0) / wall;
-    out.figures[i].peak_mib = PeakRssMiB(players[i].child->Pid());
+    out.figures[i].peak_mib = static_cast<double>(PeakRssKiB(players[i].child->Pid())) / 1024;
   }
   for (Player& pl : players) {
     kill(pl.child->Pid(), SIGTERM);

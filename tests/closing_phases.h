@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,15 @@ inline const std::vector<Phase>& Phases() {
                      {"Lives", "3"}, {"Score", "0"}, {"Interval", "60"}})},
   };
   return phases;
+}
+
+// A test name for one (phase, closing) pair of the table: the phase, "_", the
+// closing with its blanks as underscores.
+inline std::string ClosingCaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+  std::string closing = kClosings[static_cast<std::size_t>(std::get<1>(info.param))];
+  for (char& c : closing)
+    if (c == ' ') c = '_';
+  return Phases()[static_cast<std::size_t>(std::get<0>(info.param))].name + "_" + closing;
 }
 
 }  // namespace closing

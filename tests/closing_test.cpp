@@ -81,16 +81,9 @@ TEST_P(Closing, EndsCleanlyGoesOnOrIsRefused) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-  std::string closing = kClosings[static_cast<std::size_t>(std::get<1>(info.param))];
-  for (char& c : closing)
-    if (c == ' ') c = '_';
-  return Phases()[static_cast<std::size_t>(std::get<0>(info.param))].name + "_" + closing;
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryPhaseEveryClosing, Closing,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(Phases().size())),
                                             ::testing::Range(0, static_cast<int>(kClosings.size()))),
-                         CaseName);
+                         ClosingCaseName);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/forms.h"
 #include "platform/qt/precise_timer.h"
 #include "platform/qt/qt_runtime.h"
+#include "probe.h"
 #include "x_session.h"
 
 namespace {
@@ -28,71 +29,17 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMenuW = 272, kMenuH = 66, kGameW = 476, kGameH = 350;
+using namespace probe;
+
 constexpr int kStartRuns = 5;
 constexpr auto kPlayTime = 20s;
 constexpr int kTimerIntervalMs = 60;
 constexpr int kTimerTicks = 500;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
   return v[i];
-}
-
-// utime + stime of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string f;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i) {
-    if (i == 14) utime = std::stoull(f);
-    if (i == 15) stime = std::stoull(f);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long PeakRssKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = 0;
-  while (in >> key) {
-    if (key == "VmHWM:") {
-      in >> value;
-      return value;
-    }
-    std::getline(in, key);
-  }
-  return -1;
-}
-
-Window WaitForWindow(XSession& x, const char* title, int w, int h, std::chrono::milliseconds timeout = 20s) {
-  Window found = 0;
-  x.WaitFor([&] { return (found = x.FindMapped(title, w, h)) != 0; }, timeout);
-  return found;
-}
-
-void ClickGo(XSession& x, Window menu) {
-  x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), "44", "48", "click", "1"});
-}
-
-// The ball's centre column (white pixels below the bricks) and the bat's
-// (dark pixels along its middle row); -1 when not found.
-void Find(const QImage& shot, int& ball_x, int& bat_x) {
-  long sum = 0, n = 0;
-  for (int y = 120; y < kGameH; y += 2)
-    for (int x = 0; x < kGameW; ++x)
-      if (shot.pixel(x, y) == qRgb(255, 255, 255)) sum += x, ++n;
-  ball_x = n > 0 ? static_cast<int>(sum / n) : -1;
-  sum = n = 0;
-  for (int x = 0; x < kGameW; ++x)
-    if (qGray(shot.pixel(x, 340)) < 64) sum += x, ++n;
-  bat_x = n > 20 ? static_cast<int>(sum / n) : -1;
 }
 
 void MeasureStartUp(const std::string& rc) {
@@ -137,7 +84,7 @@ void MeasurePlay(const std::string& rc) {
       continue;
     }
     int ball = -1, bat = -1;
-    Find(x.Grab(field), ball, bat);
+    FindBallAndBat(x.Grab(field), ball, bat);
     if (ball >= 0 && bat >= 0 && std::abs(ball - bat) > 12) {
       x.Run({"xdotool", "key", ball < bat ? "Left" : "Right"});
       ++presses;

@@ -336,16 +336,9 @@ TEST_P(QtClosing, EndsCleanlyGoesOnOrChangesNothing) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-  std::string closing = kClosings[static_cast<std::size_t>(std::get<1>(info.param))];
-  for (char& c : closing)
-    if (c == ' ') c = '_';
-  return Phases()[static_cast<std::size_t>(std::get<0>(info.param))].name + "_" + closing;
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryPhaseEveryClosing, QtClosing,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(Phases().size())),
                                             ::testing::Range(0, static_cast<int>(kClosings.size()))),
-                         CaseName);
+                         ClosingCaseName);
 
 }  // namespace
