@@ -116,6 +116,22 @@ inline const std::vector<Phase>& Phases() {
   return phases;
 }
 
+// One (phase, closing) pair of the table, and the outcome the phase allows
+// for that closing (nullptr: the closing must be refused).
+struct Case {
+  const Phase& phase;
+  const std::string& closing;
+  const Allowed* allowed;
+};
+inline Case CaseOf(const std::tuple<int, int>& param) {
+  const Phase& ph = Phases()[static_cast<std::size_t>(std::get<0>(param))];
+  const std::string& closing = kClosings[static_cast<std::size_t>(std::get<1>(param))];
+  const Allowed* allowed = nullptr;
+  for (const Allowed& a : ph.allowed)
+    if (a.action == closing) allowed = &a;
+  return {ph, closing, allowed};
+}
+
 // A test name for one (phase, closing) pair of the table: the phase, "_", the
 // closing with its blanks as underscores.
 inline std::string ClosingCaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {

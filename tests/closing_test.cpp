@@ -35,11 +35,7 @@ TEST(ClosingPhases, EachPhaseIsReachedAsDescribed) {
 class Closing : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(Closing, EndsCleanlyGoesOnOrIsRefused) {
-  const Phase& ph = Phases()[static_cast<std::size_t>(std::get<0>(GetParam()))];
-  const std::string& closing = kClosings[static_cast<std::size_t>(std::get<1>(GetParam()))];
-  const Allowed* allowed = nullptr;
-  for (const Allowed& a : ph.allowed)
-    if (a.action == closing) allowed = &a;
+  const auto [ph, closing, allowed] = CaseOf(GetParam());
   SCOPED_TRACE(ph.name + ", " + closing);
 
   // After the closing: a picture of the state, two more ticks and another.

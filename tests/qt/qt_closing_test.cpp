@@ -292,11 +292,10 @@ class GameRun {
 class QtClosing : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(QtClosing, EndsCleanlyGoesOnOrChangesNothing) {
-  const Phase& ph = Phases()[static_cast<std::size_t>(std::get<0>(GetParam()))];
-  const std::string& closing = kClosings[static_cast<std::size_t>(std::get<1>(GetParam()))];
-  const Allowed* allowed = nullptr;
-  for (const Allowed& a : ph.allowed)
-    if (a.action == closing) allowed = &a;
+  const Case c = CaseOf(GetParam());
+  const Phase& ph = c.phase;
+  const std::string& closing = c.closing;
+  const Allowed* allowed = c.allowed;
   SCOPED_TRACE(ph.name + ", " + closing);
 
   GameRun run;
