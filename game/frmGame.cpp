@@ -10,8 +10,6 @@ using vb::Int16;
 
 namespace {
 
-constexpr int kKeyLeft = 37, kKeyRight = 39, kKeyP = 80;
-
 constexpr int kStartLives = 3;
 constexpr int kStartSpeedMs = 60;
 constexpr int kServeTopTwips = 1800;
@@ -156,13 +154,13 @@ void frmGame::tmrGameSpeed_Timer() {
 // --- keyboard --------------------------------------------------------------------
 
 void frmGame::Form_KeyDown(Int16 KeyCode, Int16 /*Shift*/) {
-  if (KeyCode == kKeyRight) {
+  if (KeyCode == forms::key::Right) {
     if (P.BatDX < 0) P.BatDX = P.BatDX / 2;
     if (P.BatDX < kBatTopSpeed) P.BatDX = P.BatDX + kBatImpulse;
-  } else if (KeyCode == kKeyLeft) {
+  } else if (KeyCode == forms::key::Left) {
     if (P.BatDX > 0) P.BatDX = P.BatDX / 2;
     if (P.BatDX > -kBatTopSpeed) P.BatDX = P.BatDX - kBatImpulse;
-  } else if (KeyCode == kKeyP) {
+  } else if (KeyCode == forms::key::P) {
     tmrGameSpeed.Enabled(vb::False);
     P.frmGamePaused.Show();
     tmrGameSpeed.Enabled(vb::True);

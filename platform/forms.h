@@ -32,6 +32,13 @@ namespace forms {
 class Form;
 class Runtime;
 
+// Virtual-key codes as Form_KeyDown receives them: the window system's keys
+// are mapped onto these by each runtime. Letters and digits are their
+// upper-case character ('P' is 80).
+namespace key {
+inline constexpr int Left = 37, Up = 38, Right = 39, Down = 40, P = 'P';
+}  // namespace key
+
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -215,7 +222,7 @@ struct FormDesign {
   // Every window of the game is a fixed-size tool window: small title bar,
   // close box only, no task-bar entry.
   enum class Position { CenterScreen, CenterOwner } StartUp = Position::CenterOwner;
-  bool HasIcon = false;             // the game's icon in the title bar
+  bool HasIcon = false;             // the program's icon in the title bar
   bool TransparentCursor = false;   // hide the mouse pointer over the window
   bool PersistentDrawing = false;   // redrawn from memory
 };

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/qt/icon.h"
 #include "platform/qt/keymap.h"
 #include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
@@ -55,7 +54,7 @@ FormWindow::FormWindow(QtRuntime& rt, forms::Form& form)
   setFixedSize(ClientSize(form));
   setAttribute(Qt::WA_QuitOnClose, false);  // the runtime decides when the program ends
   setAutoFillBackground(true);
-  if (form.Design.HasIcon) setWindowIcon(WindowIcon());
+  if (form.Design.HasIcon) setWindowIcon(rt.Identity().Icon);
   if (form.Design.TransparentCursor) {
     QPixmap clear(kCursorSizePx, kCursorSizePx);
     clear.fill(Qt::transparent);

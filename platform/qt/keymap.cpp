@@ -1,5 +1,7 @@
 #include "platform/qt/keymap.h"
 
+#include "platform/forms.h"
+
 namespace qtrt {
 
 namespace {
@@ -18,8 +20,8 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_AltGr, 18},      {Qt::Key_Pause, 19},       {Qt::Key_CapsLock, 20},
     {Qt::Key_Escape, 27},     {Qt::Key_Space, 32},       {Qt::Key_PageUp, 33},
     {Qt::Key_PageDown, 34},   {Qt::Key_End, 35},         {Qt::Key_Home, 36},
-    {Qt::Key_Left, 37},       {Qt::Key_Up, 38},          {Qt::Key_Right, 39},
-    {Qt::Key_Down, 40},       {Qt::Key_Select, 41},      {Qt::Key_Print, 42},
+    {Qt::Key_Left, forms::key::Left}, {Qt::Key_Up, forms::key::Up}, {Qt::Key_Right, forms::key::Right},
+    {Qt::Key_Down, forms::key::Down},       {Qt::Key_Select, 41},      {Qt::Key_Print, 42},
     {Qt::Key_Execute, 43},    {Qt::Key_SysReq, 44},      {Qt::Key_Insert, 45},
     {Qt::Key_Delete, 46},     {Qt::Key_Help, 47},        {Qt::Key_Super_L, 91},
     {Qt::Key_Meta, 91},       {Qt::Key_Super_R, 92},     {Qt::Key_Menu, 93},

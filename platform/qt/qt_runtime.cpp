@@ -21,9 +21,8 @@ namespace {
 
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
-void ShowErrorBoxAndExit(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorrel"), QString::fromStdString(message),
-                  QMessageBox::Ok);
+void ShowErrorBoxAndExit(const QString& title, const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, title, QString::fromStdString(message), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   std::fflush(stdout);
@@ -35,7 +34,9 @@ void ShowErrorBoxAndExit(const std::string& message) {
 
 }  // namespace
 
-QtRuntime::QtRuntime() : fatal_handler_(ShowErrorBoxAndExit) {
+QtRuntime::QtRuntime(ProgramIdentity identity)
+    : identity_(std::move(identity)),
+      fatal_handler_([this](const std::string& message) { ShowErrorBoxAndExit(identity_.Name, message); }) {
   QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -3,6 +3,8 @@
 // window system's keys as virtual-key codes.
 #pragma once
 
+#include <QIcon>
+#include <QString>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,10 +20,18 @@ namespace qtrt {
 class FormWindow;
 class PreciseTimer;
 
+// Who the program on the runtime is, as its windows show it: the title of the
+// error box, and the icon of every form whose design asks for one. Given by
+// the program's main; the runtime knows no program of its own.
+struct ProgramIdentity {
+  QString Name;
+  QIcon Icon;
+};
+
 class QtRuntime : public forms::Runtime {
  public:
   // Needs a QApplication.
-  QtRuntime();
+  explicit QtRuntime(ProgramIdentity identity = {});
   ~QtRuntime() override;
 
   // Run the program with `run` (which calls Runtime::Run), turning a fatal
@@ -44,6 +54,7 @@ class QtRuntime : public forms::Runtime {
 
   // The window of a form, once it has been shown; nullptr before.
   FormWindow* WindowOf(const forms::Form& f) const;
+  const ProgramIdentity& Identity() const { return identity_; }
 
  protected:
   void OnShow(forms::Form& f) override;
@@ -70,6 +81,7 @@ class QtRuntime : public forms::Runtime {
   std::map<const forms::Timer*, std::unique_ptr<PreciseTimer>> timers_;
   std::vector<Loop> loops_;
   bool fatal_ = false;
+  ProgramIdentity identity_;
   FatalHandler fatal_handler_;
 };
 

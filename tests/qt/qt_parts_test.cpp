@@ -1,5 +1,5 @@
 // The pieces of the Qt runtime on their own: key codes, the timer, the
-// painting of the playfield, the cursor, the icon and fatal errors.
+// painting of the playfield, the cursor, the window icon and fatal errors.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/qt/form_window.h"
-#include "platform/qt/icon.h"
 #include "platform/qt/keymap.h"
 #include "platform/qt/look.h"
 #include "platform/qt/precise_timer.h"
@@ -366,36 +365,31 @@ TEST(Painting, SharpAtTwiceThePixelRatio) {
   EXPECT_GT(hatch, 1000);
 }
 
-TEST(Looks, GameWindowHasTheIconAndAClearCursor) {
-  Session s;
-  QImage cursor, icon;
-  s.StartPlay();
+TEST(Looks, GameWindowHasTheProgramsIconAndAClearCursor) {
+  QImage red(32, 32, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  Session s({.Name = QStringLiteral("Test"), .Icon = QIcon(QPixmap::fromImage(red))});
+  QImage cursor, game_icon, menu_icon;
+  s.MenuShown([&] {
+    menu_icon = s.Win(s.p.frmMenu)->windowIcon().pixmap(32, 32).toImage();
+    s.Click(s.p.frmMenu, "cmdGo");
+  });
+  s.drive.When("the game window is shown", [&] { return s.Shown(s.p.frmGame); });
   s.drive.Then("look", [&] {
     qtrt::FormWindow* w = s.Win(s.p.frmGame);
     cursor = w->cursor().pixmap().toImage();
-    icon = w->windowIcon().pixmap(32, 32).toImage();
-    EXPECT_TRUE(s.Win(s.p.frmGame)->windowIcon().cacheKey() != QIcon().cacheKey());
+    game_icon = w->windowIcon().pixmap(32, 32).toImage();
   });
   s.CloseGameWindow();
   s.RunProgram();
   ASSERT_EQ(cursor.size(), QSize(32, 32));
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(cursor.pixelColor(x, y).alpha(), 0) << x << "," << y;
-  ASSERT_EQ(icon.size(), QSize(32, 32));
-  // White at the ball's lit side, grey towards its shaded side, transparent
-  // corners, and motion lines to the right of the ball.
-  EXPECT_GT(icon.pixelColor(9, 13).lightness(), 245);
-  EXPECT_LT(icon.pixelColor(16, 21).lightness(), 200);
-  EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
-  // Down a column through the motion lines: six lines, with gaps between.
-  int lines = 0;
-  bool in_line = false;
-  for (int y = 0; y < 32; ++y) {
-    const bool ink = icon.pixelColor(24, y).alpha() > 100;
-    lines += ink && !in_line;
-    in_line = ink;
-  }
-  EXPECT_EQ(lines, 6);
+  // The game window carries the icon the program gave the runtime; the menu,
+  // whose design asks for none, does not.
+  ASSERT_EQ(game_icon.size(), QSize(32, 32));
+  EXPECT_EQ(game_icon.pixelColor(16, 16), QColor(Qt::red));
+  EXPECT_NE(menu_icon.size(), QSize(32, 32)) << "the menu has an icon of its own";
 }
 
 // --- fatal errors -----------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include "platform/qt/qt_runtime.h"
 
 struct Session {
+  explicit Session(qtrt::ProgramIdentity identity = {}) : rt(std::move(identity)) {}
+
   qtrt::QtRuntime rt;
   Program p{rt};
   Driver drive{[this] { p.frmGame.Unload(); }};

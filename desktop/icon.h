@@ -5,11 +5,11 @@
 #include <QIcon>
 #include <QImage>
 
-namespace qtrt {
+namespace desktop {
 
 // The icon drawn at size x size pixels, transparent around the picture.
 QImage IconImage(int size);
 // The window icon, at the sizes a title bar or task switcher asks for.
 QIcon WindowIcon();
 
-}  // namespace qtrt
+}  // namespace desktop

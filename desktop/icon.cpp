@@ -1,9 +1,9 @@
-#include "platform/qt/icon.h"
+#include "desktop/icon.h"
 
 #include <QPainter>
 #include <QRadialGradient>
 
-namespace qtrt {
+namespace desktop {
 
 namespace {
 
@@ -51,4 +51,4 @@ QIcon WindowIcon() {
   return icon;
 }
 
-}  // namespace qtrt
+}  // namespace desktop

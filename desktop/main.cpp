@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/icon.h"
 #include "game/program.h"
 #include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("quorrel"));
   QApplication::setFont(qtrt::ToQFont(forms::Font{}));
 
-  qtrt::QtRuntime rt;
+  qtrt::QtRuntime rt({.Name = QStringLiteral("Quorrel"), .Icon = desktop::WindowIcon()});
   Program program(rt);
   return rt.Exec([&] { program.Run(); });
 }

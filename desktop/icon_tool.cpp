@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/qt/icon.h"
+#include "desktop/icon.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const QString sub = dir + "/" + QString::number(size);
-    if (!QDir().mkpath(sub) || !qtrt::IconImage(size).save(sub + "/quorrel.png", "PNG")) {
+    if (!QDir().mkpath(sub) || !desktop::IconImage(size).save(sub + "/quorrel.png", "PNG")) {
       std::fprintf(stderr, "quorrel-icons: cannot write %s/quorrel.png\n", qPrintable(sub));
       return 1;
     }
