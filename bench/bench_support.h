@@ -1,5 +1,5 @@
-// Helpers shared by the benchmarks and the play-script generator: a runtime
-// that answers every dialog at once, a counter of the ticks that really ran,
+// Helpers shared by the benchmarks and the play-script generator: a counter
+// of the ticks that really ran,
 // a script source over a string with no copy, and a bot that plays the real
 // game through a script, deciding each line from the state the previous
 // lines left.
@@ -17,38 +17,9 @@
 #include "game/program.h"
 #include "platform/forms.h"
 #include "platform/headless/script_reader.h"
+#include "testing/answering_runtime.h"
 
 namespace bench {
-
-// A runtime for driving the game straight from a benchmark loop. Every modal
-// window is answered at once by clicking its button that carries on playing:
-// "Go!" in the menu, "Continue..." in the pause / level window, "Okay!" in the
-// new-high-score window. MainLoop hands control back to the caller, which then
-// delivers the events itself.
-class AutoRuntime : public forms::Runtime {
- public:
-  int Second() override { return 0; }
-
-  std::int64_t menus = 0, pauses = 0, hiscores = 0;
-
- protected:
-  void OnShow(forms::Form&) override {}
-  void OnUnload(forms::Form&) override {}
-  void TimerChanged(forms::Timer&) override {}
-  void MainLoop() override {}
-  void ModalLoop(forms::Form& f) override {
-    for (forms::Control* c : f.Controls()) {
-      if (c->kind != forms::Control::Kind::CommandButton) continue;
-      if (c->Name == "cmdGo") ++menus;
-      else if (c->Name == "Close") ++pauses;
-      else if (c->Name == "Command1") ++hiscores;
-      else continue;
-      DeliverClick(static_cast<forms::CommandButton&>(*c));
-      break;
-    }
-    if (f.Loaded() && !Ending()) DeliverClose(f);
-  }
-};
 
 // Counts the timer events that ran the body of the game tick (InTick was 0),
 // as opposed to those the tick turned away while one of its windows was open.
@@ -104,10 +75,7 @@ class PlayBot : public headless::GeneratedSource {
     if (counter_->real >= target_) return;  // the end of the script
     const auto& open = P->Rt.OpenModals();
     if (!open.empty()) {
-      const forms::Form* top = open.back();
-      if (top == &P->frmMenu) next_ = "click cmdGo\n";
-      else if (top == &P->frmGamePaused) next_ = "click Close\n";
-      else next_ = "click Command1\n";
+      next_ = std::string("click ") + support::CarryOnButton(open.back()->Design.Name) + "\n";
       ++clicks_;
       return;
     }
@@ -150,11 +118,11 @@ class PlayBot : public headless::GeneratedSource {
       if (want > v + 25 && v < 500) {
         if (v < 0) v = static_cast<int>(std::nearbyint(v / 2.0));
         v += 50;
-        next_ += "key 39\n";
+        next_ += kKeyRight;
       } else if (want < v - 25 && v > -500) {
         if (v > 0) v = static_cast<int>(std::nearbyint(v / 2.0));
         v -= 50;
-        next_ += "key 37\n";
+        next_ += kKeyLeft;
       } else {
         break;
       }
@@ -169,6 +137,9 @@ class PlayBot : public headless::GeneratedSource {
     const double r = static_cast<double>(rng_ >> 40) / static_cast<double>(1ull << 24);  // [0, 1)
     return (r - 0.5) * bat_w / 2;
   }
+
+  inline static const std::string kKeyLeft = "key " + std::to_string(forms::key::Left) + "\n";
+  inline static const std::string kKeyRight = "key " + std::to_string(forms::key::Right) + "\n";
 
   Program* P = nullptr;
   std::optional<TickCounter> counter_;

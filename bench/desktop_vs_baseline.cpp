@@ -27,8 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "probe.h"
-#include "x_session.h"
+#include "testing/percentile.h"
+#include "testing/x/probe.h"
+#include "testing/x/x_session.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ using Clock = std::chrono::steady_clock;
 using namespace probe;
 constexpr auto kPlayTime = 20s;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+double Median(const std::vector<double>& v) { return v.empty() ? 0 : support::Percentile(v, 0.5); }
 
 // The first client window to be mapped since the session began, or 0.
 Window FirstMapped(XSession& x, std::chrono::milliseconds timeout) {
@@ -56,19 +54,18 @@ Window FirstMapped(XSession& x, std::chrono::milliseconds timeout) {
   return found;
 }
 
-struct Program {
+// One of the programs measured: the game, or a yardstick.
+struct MeasuredProgram {
   const char* name;
   std::vector<std::string> argv;
   bool is_game;
 };
 
-const std::string kOpenboxRc = QUORREL_OPENBOX_RC;
-
 // Milliseconds from exec to the first window mapped; -1 if none came.
-double StartUp(const Program& p) {
-  XSession x(kOpenboxRc);
+double StartUp(const MeasuredProgram& p) {
+  XSession x;
   const auto t0 = Clock::now();
-  Child child(p.argv, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+  Child child(p.argv, x.ClientEnvironment());
   const Window w = FirstMapped(x, 20s);
   const double ms = w != 0 ? Ms(Clock::now() - t0) : -1;
   if (w != 0) x.RequestClose(w);
@@ -97,16 +94,15 @@ struct Player {
 // 20 s of play of all the programs at once, so that they share whatever else
 // the machine is doing. The bot follows the ball in the game; every key it
 // presses there is pressed in the others too, at the same moment.
-PlayOutcome PlayTogether(const std::vector<const Program*>& programs) {
+PlayOutcome PlayTogether(const std::vector<const MeasuredProgram*>& programs) {
   PlayOutcome out;
   out.figures.resize(programs.size());
   std::vector<Player> players(programs.size());
   std::size_t game = programs.size();
   for (std::size_t i = 0; i < programs.size(); ++i) {
     Player& pl = players[i];
-    pl.x = std::make_unique<XSession>(kOpenboxRc);
-    pl.child = std::make_unique<Child>(programs[i]->argv,
-                                       std::vector<std::string>{"DISPLAY=" + pl.x->DisplayName(), "QT_QPA_PLATFORM"});
+    pl.x = std::make_unique<XSession>();
+    pl.child = std::make_unique<Child>(programs[i]->argv, pl.x->ClientEnvironment());
     if (programs[i]->is_game) {
       game = i;
       const Window menu = WaitForWindow(*pl.x, "Quorrel", kMenuW, kMenuH);
@@ -162,14 +158,14 @@ void Row(const char* what, const char* unit, double game, double base, double te
 
 int main(int argc, char** argv) {
   const std::string base_binary = argc > 2 ? argv[2] : BASELINE_BINARY;
-  const Program game{"quorrel", {argc > 1 ? argv[1] : QUORREL_BINARY}, true};
-  const Program base{"bare Qt", {base_binary}, false};
-  const Program text{"bare Qt + text", {base_binary, "--text"}, false};
+  const MeasuredProgram game{"quorrel", {argc > 1 ? argv[1] : QUORREL_BINARY}, true};
+  const MeasuredProgram base{"bare Qt", {base_binary}, false};
+  const MeasuredProgram text{"bare Qt + text", {base_binary, "--text"}, false};
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
   const bool start_only = argc > 4 && std::string(argv[4]) == "--start-only";
 
   // Start-up, turn about, so that no program always meets the warmest caches.
-  const Program* programs[] = {&game, &base, &text};
+  const MeasuredProgram* programs[] = {&game, &base, &text};
   std::vector<double> ms[3];
   for (int r = 0; r < runs; ++r)
     for (int i = 0; i < 3; ++i) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "script/dump_line.h"
 #include "script/script_runner.h"
 
 namespace {
@@ -30,12 +31,6 @@ struct PlayScript {
   std::int64_t real_ticks = 0, lines = 0;
   std::string error;
 };
-
-std::string DumpOf(script::Runner& r) {
-  std::ostringstream s;
-  GameState(r.program()).Dump(s);
-  return s.str();
-}
 
 PlayScript MakeScript(std::int64_t ticks) {
   PlayScript ps;
@@ -57,7 +52,7 @@ PlayScript MakeScript(std::int64_t ticks) {
   bench::TickCounter counter(replay.program());
   if (replay.Run(err2) != script::kExitOk) ps.error = "the replay failed: " + err2.str();
   else if (counter.real != ps.real_ticks) ps.error = "the replay ran another number of ticks";
-  else if (DumpOf(replay) != DumpOf(made)) ps.error = "the replay ended in another state";
+  else if (DumpLine(replay.program()) != DumpLine(made.program())) ps.error = "the replay ended in another state";
   return ps;
 }
 

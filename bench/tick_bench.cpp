@@ -126,7 +126,7 @@ void BM_RestoreOnly(benchmark::State& state) {
 // spreads over the bricks. Every 1000 levels the level number is put back to
 // 1, since the level bonus (20 x level) would overflow at level 1639.
 void BM_TickLongPlay(benchmark::State& state) {
-  bench::AutoRuntime rt;
+  support::AnsweringRuntime rt;
   Program p(rt);
   p.Run();  // loads the game, answers the menu with "Go!", and returns
   frmGame& g = p.frmGame;

@@ -28,17 +28,13 @@
 
 #include "game/program.h"
 #include "platform/qt/qt_runtime.h"
-#include "x_session.h"
+#include "testing/percentile.h"
+#include "testing/x/x_session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
+using support::Percentile;
 
 struct Phase {
   int interval_ms;
@@ -57,7 +53,7 @@ int main(int argc, char** argv) {
   for (int i = first + 1; i < argc; ++i) intervals.push_back(std::max(1, std::atoi(argv[i])));
   if (intervals.empty()) intervals = {60, 58, 16};
 
-  XSession x(QUORREL_OPENBOX_RC);
+  XSession x;
   setenv("DISPLAY", x.DisplayName().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   int qt_argc = 1;

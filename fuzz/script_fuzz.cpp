@@ -35,34 +35,28 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
   }
 }
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
-// An upper bound of the timer events the script asks for.
+// An upper bound of the timer events the script asks for, its lines read by
+// quorrel-script's own reader. A line the reader refuses ends the count: the
+// run stops there too.
 std::int64_t TicksAskedFor(std::string_view text) {
+  headless::ViewSource source(text);
+  headless::ScriptReader reader(source);
   std::int64_t total = 0;
-  for (std::string_view line : Split(text, '\n')) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::vector<std::string_view> w = Words(line);
-    if (w.empty() || w[0] != "tick") continue;
-    if (w.size() == 1) {
-      ++total;
-      continue;
+  try {
+    while (const headless::Line* line = reader.Next()) {
+      const std::vector<std::string_view>& w = line->words;
+      if (w[0] != "tick") continue;
+      if (w.size() == 1) {
+        ++total;
+        continue;
+      }
+      std::string_view n = w[1];
+      while (n.size() > 1 && n[0] == '0') n.remove_prefix(1);
+      if (n.empty() || n.size() > 12 || n.find_first_not_of("0123456789") != std::string_view::npos) continue;
+      total += std::stoll(std::string(n));
+      if (total > kMaxTicks) return total;
     }
-    std::string_view n = w[1];
-    while (n.size() > 1 && n[0] == '0') n.remove_prefix(1);
-    if (n.empty() || n.size() > 12 || n.find_first_not_of("0123456789") != std::string_view::npos) continue;
-    total += std::stoll(std::string(n));
-    if (total > kMaxTicks) return total;
+  } catch (const headless::ScriptError&) {
   }
   return total;
 }

@@ -299,8 +299,9 @@ void frmGame::GameOver() {
   NewGame();
 }
 
-void frmGame::UpdateScoreBar() {
+void frmGame::UpdateScoreBar() { ScoreBar.Caption = ScoreBarText(); }
+
+std::string frmGame::ScoreBarText() const {
   const char* lives_word = P.Lives == 1 ? " life, " : " Lives, ";
-  ScoreBar.Caption = "Level " + vb::CStr(P.Level) + ", " + vb::CStr(P.Lives) + lives_word + "Score: " +
-                     vb::CStr(P.Score);
+  return "Level " + vb::CStr(P.Level) + ", " + vb::CStr(P.Lives) + lives_word + "Score: " + vb::CStr(P.Score);
 }

@@ -27,6 +27,8 @@ class frmGame : public forms::Form {
   void Form_Load() override;
   void Form_KeyDown(vb::Int16 KeyCode, vb::Int16 Shift) override;
   void tmrGameSpeed_Timer();
+  // What the score bar shows for the current level, lives and score.
+  std::string ScoreBarText() const;
 
  private:
   void NewGame();

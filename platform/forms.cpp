@@ -60,15 +60,17 @@ TextBox::TextBox(Form& parent, std::string name, Box box, std::string text, int 
       Text(text),
       design_text_(std::move(text)) {}
 
-void TextBox::Type(const std::string& utf8) {
-  // Keep the first MaxLength characters: count the bytes that start one.
+void TextBox::Type(const std::string& utf8) { Text = FirstCharacters(utf8, MaxLength); }
+
+std::string TextBox::FirstCharacters(const std::string& utf8, int max_length) {
+  // Count the bytes that start a character.
   int chars = 0;
   std::size_t end = 0;
   for (; end < utf8.size(); ++end) {
     const bool starts_char = (static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80;
-    if (starts_char && ++chars > MaxLength) break;
+    if (starts_char && ++chars > max_length) break;
   }
-  Text = utf8.substr(0, end);
+  return utf8.substr(0, end);
 }
 
 void TextBox::Reset() {

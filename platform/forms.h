@@ -155,6 +155,8 @@ class TextBox : public Control {
   // The runtime's way of putting typed text into the box: whatever lies beyond
   // MaxLength characters is refused, as the box refuses further typing.
   void Type(const std::string& utf8);
+  // The first `max_length` characters of a UTF-8 text: what Type keeps.
+  static std::string FirstCharacters(const std::string& utf8, int max_length);
 
   void Reset() override;
 

@@ -3,7 +3,8 @@
 #   platform/        includes nothing of the programs or the game on it;
 #   game/, dialogs/  are written against the forms contract alone;
 #   Qt               appears only in the Qt runtime, the desktop program and
-#                    the tests and benchmarks of those two.
+#                    the tests and benchmarks of those two (and the X-session
+#                    part of the testing library, testing/x).
 # Prints every include that breaks a rule and exits 1; exits 0 when none does.
 set -u
 root=${1:?usage: check_layers.sh ROOT}
@@ -34,8 +35,8 @@ break_rule "the game includes a runtime instead of the contract" \
   game dialogs -- '"(platform/(qt|headless)|script|desktop)/'
 break_rule "the headless runtime includes the Qt one" \
   platform/headless -- '"platform/qt/'
-qt_free=$(ls -d platform/* game dialogs script fuzz tests/* 2>/dev/null |
-  grep -vxE 'platform/qt|tests/qt|tests/desktop')
+qt_free=$(ls -d platform/* game dialogs script fuzz tests/* testing/* 2>/dev/null |
+  grep -vxE 'platform/qt|tests/qt|tests/desktop|testing/x')
 # shellcheck disable=SC2086
 break_rule "Qt outside the Qt runtime, the desktop program and their tests" \
   $qt_free -- '<Q[A-Za-z]*(/|>)'

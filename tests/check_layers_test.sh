@@ -10,7 +10,7 @@ failures=0
 
 copy_tree() {
   rm -rf "$work/tree" && mkdir "$work/tree" &&
-    (cd "$root" && cp -r platform game dialogs script fuzz tests "$work/tree/")
+    (cd "$root" && cp -r platform game dialogs script fuzz tests testing "$work/tree/")
 }
 
 copy_tree
@@ -41,6 +41,7 @@ plant dialogs/frmMenu.cpp '#include "platform/qt/qt_runtime.h"'
 plant game/frmGame.cpp '#include <QString>'
 plant script/main.cpp '#include <QtCore/QFile>'
 plant tests/forms_test.cpp '#include <QApplication>'
+plant testing/answering_runtime.h '#include <QWidget>'
 
 [ "$failures" -eq 0 ] && echo "0 failed" && exit 0
 exit 1

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "script_session.h"
+#include "testing/script_session.h"
 
 namespace closing {
 

@@ -2,11 +2,11 @@
 // pauses, game over with and without a new high score, and quitting.
 #include <gtest/gtest.h>
 
-#include "tests/script_session.h"
+#include "testing/script_session.h"
 
 namespace {
 
-std::string Field(const std::string& line, const char* key) { return ScriptSession::Field(line, key); }
+std::string Field(const std::string& line, const char* key) { return support::DumpField(line, key); }
 
 // Destroys every brick but `keep`, which is left hit twice: the next hit on
 // it clears the level.

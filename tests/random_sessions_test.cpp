@@ -30,7 +30,7 @@
 
 #include "game/program.h"
 #include "platform/headless/script_reader.h"
-#include "script/game_state.h"
+#include "script/dump_line.h"
 #include "script/script_runner.h"
 
 namespace {
@@ -40,7 +40,6 @@ constexpr int kBlocks = 8;
 constexpr int kSessionsPerBlock = 25;  // 8 x 25 = 200 sessions
 constexpr std::uint64_t kFirstSeed = 20240601;
 
-constexpr int kKeyLeft = 37, kKeyRight = 39, kKeyP = 80;
 constexpr int kIntervalFloor = 16;
 
 // How a session plays. Each block of sessions cycles through all of them.
@@ -57,27 +56,6 @@ constexpr Profile kProfiles[] = {
     {"random keys, many brick moves", false, 300},
 };
 constexpr int kProfileCount = static_cast<int>(std::size(kProfiles));
-
-std::string Dump(Program& p) {
-  GameState state(p);
-  std::ostringstream out;
-  state.Dump(out);
-  return out.str();
-}
-
-std::size_t Utf8Length(const std::string& s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The first `n` characters of a UTF-8 text.
-std::string Utf8Prefix(const std::string& s, std::size_t n) {
-  std::size_t chars = 0, end = 0;
-  for (; end < s.size(); ++end) {
-    if ((static_cast<unsigned char>(s[end]) & 0xC0) != 0x80 && ++chars > n) break;
-  }
-  return s.substr(0, end);
-}
 
 std::string Num(double v) {
   std::ostringstream o;
@@ -143,15 +121,10 @@ class SessionGenerator : public headless::GeneratedSource {
 
   void Fail(const std::string& what) {
     if (failure_.empty())
-      failure_ = "after event " + std::to_string(cov_.events) + ": " + what + "\n  state: " + Dump(*P);
+      failure_ = "after event " + std::to_string(cov_.events) + ": " + what + "\n  state: " + DumpLine(*P);
   }
   void Expect(bool ok, const std::string& what) {
     if (!ok) Fail(what);
-  }
-
-  std::string ExpectedScoreBar() const {
-    return "Level " + std::to_string(P->Level.value()) + ", " + std::to_string(P->Lives.value()) +
-           (P->Lives == 1 ? " life, " : " Lives, ") + "Score: " + std::to_string(P->Score.value());
   }
 
   void Check() {
@@ -159,7 +132,7 @@ class SessionGenerator : public headless::GeneratedSource {
     if (P->Rt.Ending()) return Fail("the program ended before the session's last event");
     if (P->Rt.OpenModals().size() > 1) return Fail("more than one modal window is open");
     if (!unchanged_.empty()) {
-      const std::string now = Dump(*P);
+      const std::string now = DumpLine(*P);
       if (now != unchanged_) return Fail("an event taken by a dialog changed the game; before it:\n  " + unchanged_);
       unchanged_.clear();
     }
@@ -190,7 +163,8 @@ class SessionGenerator : public headless::GeneratedSource {
     Expect(P->LastBrick == 19 && P->GameSpeed == 60, "LastBrick or GameSpeed changed");
     Expect(P->QuitGame == vb::False, "QuitGame set while the program goes on");
     Expect(P->HighScore >= high_score_, "HighScore went down");
-    Expect(Utf8Length(P->HighScoreName) <= 20, "HighScoreName longer than 20 characters");
+    Expect(forms::TextBox::FirstCharacters(P->HighScoreName, 20) == P->HighScoreName,
+           "HighScoreName longer than 20 characters");
     high_score_ = P->HighScore.value();
 
     // The shapes: the bat rests or glides strictly inside the walls, the ball
@@ -211,7 +185,7 @@ class SessionGenerator : public headless::GeneratedSource {
            "the high-score window is loaded but not shown, or the reverse");
     if (top != &P->frmGamePaused)
       Expect(P->frmGamePaused.CurrentCaption() == "Game paused...", "the pause window kept another caption");
-    if (top != &P->frmMenu) Expect(g.ScoreBar.Caption == ExpectedScoreBar(), "the score bar is out of date");
+    if (top != &P->frmMenu) Expect(g.ScoreBar.Caption == g.ScoreBarText(), "the score bar is out of date");
     if (top != prev_top_) Entered(top, in_tick);
 
     const vb::Int16 enabled = g.tmrGameSpeed.Enabled();
@@ -285,11 +259,11 @@ class SessionGenerator : public headless::GeneratedSource {
   }
   // An event that a dialog must take without anything in the game changing.
   void IgnoredEvent() {
-    unchanged_ = Dump(*P);
+    unchanged_ = DumpLine(*P);
     switch (Roll(3)) {
       case 0: Event("tick"); break;
-      case 1: Event("key " + std::to_string(Roll(3) == 0 ? kKeyP : Roll(256))); break;
-      default: Event("key " + std::to_string(Roll(2) == 0 ? kKeyLeft : kKeyRight)); break;
+      case 1: Event("key " + std::to_string(Roll(3) == 0 ? forms::key::P : Roll(256))); break;
+      default: Event("key " + std::to_string(Roll(2) == 0 ? forms::key::Left : forms::key::Right)); break;
     }
   }
 
@@ -344,7 +318,7 @@ void SessionGenerator::MakeNext() {
     if (r < 5) {
       const std::string name = RandomName();
       Event("text NewHiScore " + name);
-      typed_name_ = Utf8Prefix(name, 20);
+      typed_name_ = forms::TextBox::FirstCharacters(name, P->frmNewHiscore.NewHiScore.MaxLength);
       return;
     }
     Event(Roll(2) == 0 ? "click Command1" : "close frmNewHiscore");
@@ -378,23 +352,25 @@ void SessionGenerator::MakePlayEvent() {
     return;
   }
   if (r < 880) {
-    int key = Roll(2) == 0 ? kKeyLeft : kKeyRight;
+    int key = Roll(2) == 0 ? forms::key::Left : forms::key::Right;
     if (profile_.steer) {
       // Push the bat towards where the ball is, a few ticks ahead.
       const double ball = g.Ball.Left + g.Ball.Width / 2 + 4 * P->BallDX;
       const double bat = g.Bat.Left + g.Bat.Width / 2 + 3 * P->BatDX;
       if (std::abs(ball - bat) < 200) return Event("tick");
-      key = ball > bat ? kKeyRight : kKeyLeft;
+      key = ball > bat ? forms::key::Right : forms::key::Left;
     }
     return Event("key " + std::to_string(key));
   }
-  if (r < 890) return Event("key " + std::to_string(kKeyP));
+  if (r < 890) return Event("key " + std::to_string(forms::key::P));
   if (r < 950) {
-    static const int kOthers[] = {38, 40, 32, 13, 27, 16, 17, 18, 112, 36, 35, 65, 48, -37, -39, -80, 32767, -32768};
+    namespace vk = forms::key;
+    static const int kOthers[] = {vk::Up, vk::Down, 32, 13, 27, 16, 17, 18, 112, 36, 35, 65, 48,
+                                  -vk::Left, -vk::Right, -vk::P, 32767, -32768};
     int key;
     do {
       key = Roll(2) == 0 ? kOthers[Roll(static_cast<int>(std::size(kOthers)))] : Roll(65536) - 32768;
-    } while (key == kKeyLeft || key == kKeyRight || key == kKeyP);
+    } while (key == forms::key::Left || key == forms::key::Right || key == forms::key::P);
     return Event("key " + std::to_string(key));
   }
   Event("tick");
@@ -442,7 +418,7 @@ SessionResult RunSession(std::uint64_t seed, const Profile& profile, int events)
   if (why.empty()) {
     // The recorded script alone must replay the session: the same output,
     // and the same state at its end.
-    const std::string live = out.str() + (ended ? "" : Dump(runner.program()));
+    const std::string live = out.str() + (ended ? "" : DumpLine(runner.program()));
     headless::StringSource again(gen.script() + "dump\n");
     std::ostringstream out2, err2;
     script::Runner replay(again, out2);

@@ -6,8 +6,7 @@
 // the menu) and presses "Go!". After that nothing happens until the test calls
 // Tick() or Key(). A modal window that the game opens is handed to OnOpen, if
 // set, while it is open; whatever OnOpen leaves open is then closed the way a
-// player would: "Go!" on the menu, "Continue..." on the pause window, "Okay!" on
-// the new-high-score window.
+// player would, with the button that carries on (testing/answering_runtime.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "game/program.h"
+#include "testing/answering_runtime.h"
 
 // Failure messages show a 16-bit game value as its number.
 namespace vb {
@@ -37,34 +37,6 @@ inline constexpr double kBatTop = 4920;           // 5595 - 675
 inline constexpr double kServeBallLeft = 3487.5;  // 7230 / 2 - 255 / 2
 inline constexpr double kServeBallTop = 1800;
 inline constexpr double kServeBatLeft = 2711.25;  // 7230 / 2 - 1807.5 / 2
-inline constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeyP = 80;
-
-class RulesRuntime : public forms::Runtime {
- public:
-  int Second() override { return 0; }
-
-  std::function<void(forms::Form&)> on_open;
-  std::vector<std::string> opened;  // every modal window shown, in order
-
- protected:
-  void OnShow(forms::Form&) override {}
-  void OnUnload(forms::Form&) override {}
-  void TimerChanged(forms::Timer&) override {}
-  // Events come from the test itself, after Run has returned.
-  void MainLoop() override {}
-  void ModalLoop(forms::Form& f) override {
-    opened.push_back(f.Design.Name);
-    if (on_open) on_open(f);
-    if (!f.Loaded() || Ending()) return;
-    for (const char* button : {"cmdGo", "Close", "Command1"})
-      if (forms::Control* c = f.FindControl(button)) {
-        DeliverClick(static_cast<forms::CommandButton&>(*c));
-        break;
-      }
-    if (f.Loaded() && !Ending()) DeliverClose(f);
-  }
-};
-
 struct RulesGame {
   RulesGame() {
     rt.Run(p.frmGame);
@@ -114,7 +86,7 @@ struct RulesGame {
   double BallTop() const { return g.Ball.Top; }
   double BatLeft() const { return g.Bat.Left; }
 
-  RulesRuntime rt;
+  support::AnsweringRuntime rt;
   Program p{rt};
   frmGame& g = p.frmGame;
 };

@@ -211,14 +211,14 @@ class Arrows : public ::testing::TestWithParam<ArrowRow> {};
 TEST_P(Arrows, RightArrowHalvesAnOpposingSpeedThenPushesBelow500) {
   RulesGame game;
   game.p.BatDX = GetParam().before;
-  game.Key(kKeyRight);
+  game.Key(forms::key::Right);
   EXPECT_EQ(game.BatDX(), GetParam().after);
 }
 
 TEST_P(Arrows, LeftArrowIsTheMirrorImage) {
   RulesGame game;
   game.p.BatDX = -GetParam().before;
-  game.Key(kKeyLeft);
+  game.Key(forms::key::Left);
   EXPECT_EQ(game.BatDX(), -GetParam().after);
 }
 
@@ -227,10 +227,10 @@ TEST_P(Arrows, ShiftCtrlAndAltChangeNothing) {
     SCOPED_TRACE("shift " + std::to_string(shift));
     RulesGame game;
     game.p.BatDX = GetParam().before;
-    game.Key(kKeyRight, shift);
+    game.Key(forms::key::Right, shift);
     EXPECT_EQ(game.BatDX(), GetParam().after);
     game.p.BatDX = -GetParam().before;
-    game.Key(kKeyLeft, shift);
+    game.Key(forms::key::Left, shift);
     EXPECT_EQ(game.BatDX(), -GetParam().after);
   }
 }
@@ -249,26 +249,27 @@ INSTANTIATE_TEST_SUITE_P(Keys, Arrows,
 
 TEST(Keys, EveryPressIsOneStep) {
   RulesGame game;
-  game.Key(kKeyRight);
-  game.Key(kKeyRight);
+  game.Key(forms::key::Right);
+  game.Key(forms::key::Right);
   EXPECT_EQ(game.BatDX(), 100);
   // Reversing at full speed takes more than one press.
   game.p.BatDX = -549;
-  game.Key(kKeyRight);
+  game.Key(forms::key::Right);
   EXPECT_EQ(game.BatDX(), -224);
-  game.Key(kKeyRight);
+  game.Key(forms::key::Right);
   EXPECT_EQ(game.BatDX(), -62);  // -112, then plus 50
   game.p.BatDX = 549;
-  game.Key(kKeyLeft);
+  game.Key(forms::key::Left);
   EXPECT_EQ(game.BatDX(), 224);
-  game.Key(kKeyLeft);
+  game.Key(forms::key::Left);
   EXPECT_EQ(game.BatDX(), 62);
 }
 
 TEST(Keys, OtherKeysAreIgnored) {
   // Up, down, space, Home, 'A', F1 (112, the code of a lower-case 'p' elsewhere),
-  // and codes that equal 37, 39 or 80 only outside 16 bits or by sign.
-  for (int code : {kKeyUp, kKeyDown, 32, 36, 65, 112, 0, -39, -37, -80, 39 + 256, 80 + 256, 32767, -32768}) {
+  // and codes that equal the arrows' or P's only outside 16 bits or by sign.
+  using namespace forms::key;
+  for (int code : {Up, Down, 32, 36, 65, 112, 0, -Right, -Left, -P, Right + 256, P + 256, 32767, -32768}) {
     SCOPED_TRACE("key " + std::to_string(code));
     RulesGame game;
     game.p.BatDX = -123;
@@ -283,7 +284,7 @@ TEST(Keys, OtherKeysAreIgnored) {
 TEST(Keys, APressBetweenTwoTicksTakesEffectAtTheNextTick) {
   RulesGame game;
   StillBall(game);
-  game.Key(kKeyRight);
+  game.Key(forms::key::Right);
   EXPECT_EQ(game.BatLeft(), kServeBatLeft);  // the key only sets BatDX
   EXPECT_EQ(game.BatDX(), 50);
   double left = kServeBatLeft;
@@ -295,7 +296,7 @@ TEST(Keys, APressBetweenTwoTicksTakesEffectAtTheNextTick) {
   }
   // A second press in the glide adds to what the damping left.
   EXPECT_EQ(game.BatDX(), 17);
-  game.Key(kKeyRight);
+  game.Key(forms::key::Right);
   game.Tick();
   EXPECT_EQ(game.BatLeft(), left + 67);
   EXPECT_EQ(game.BatDX(), 54);  // 53.6
@@ -321,8 +322,8 @@ TEST_P(Pause, PStopsTheTimerAroundThePauseWindowAndKeepsEveryVelocity) {
     EXPECT_EQ(game.g.tmrGameSpeed.Enabled(), vb::False);
     // No tick runs and the game window takes no key while the window is open.
     game.Tick(5);
-    game.Key(kKeyLeft);
-    game.Key(kKeyP);
+    game.Key(forms::key::Left);
+    game.Key(forms::key::P);
     EXPECT_EQ(game.BallLeft(), 1000);
     EXPECT_EQ(game.BallTop(), 2500);
     EXPECT_EQ(game.BatLeft(), kServeBatLeft);
@@ -333,7 +334,7 @@ TEST_P(Pause, PStopsTheTimerAroundThePauseWindowAndKeepsEveryVelocity) {
       game.rt.DeliverClose(f);
     EXPECT_FALSE(f.Loaded());
   });
-  game.Key(kKeyP);
+  game.Key(forms::key::P);
   EXPECT_EQ(seen, 1);
   EXPECT_EQ(game.rt.opened, std::vector<std::string>{"frmGamePaused"});
   EXPECT_EQ(game.g.tmrGameSpeed.Enabled(), vb::True);
@@ -359,7 +360,7 @@ TEST(Keys, PPausesWhateverTheShiftStateAndAlwaysRestartsTheTimer) {
     RulesGame game;
     bool stopped = false;
     game.OnOpen([&](forms::Form&) { stopped = game.g.tmrGameSpeed.Enabled() == vb::False; });
-    game.Key(kKeyP, shift);
+    game.Key(forms::key::P, shift);
     EXPECT_EQ(game.rt.opened, std::vector<std::string>{"frmGamePaused"});
     EXPECT_TRUE(stopped);
     EXPECT_EQ(game.g.tmrGameSpeed.Enabled(), vb::True);
@@ -367,7 +368,7 @@ TEST(Keys, PPausesWhateverTheShiftStateAndAlwaysRestartsTheTimer) {
   // Even a timer that was off before the key runs after the pause window.
   RulesGame game;
   game.g.tmrGameSpeed.Enabled(vb::False);
-  game.Key(kKeyP);
+  game.Key(forms::key::P);
   EXPECT_EQ(game.g.tmrGameSpeed.Enabled(), vb::True);
 }
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "tests/script_session.h"
+#include "testing/script_session.h"
 
 TEST(Dump, StartupLineIsExactlyTheDocumentedOne) {
   ScriptSession s("dump\n");
@@ -14,7 +14,7 @@ TEST(Dump, StartupLineIsExactlyTheDocumentedOne) {
   std::string bricks;
   for (int i = 0; i < 20; ++i) bricks += std::string(i ? "," : "") + "[-1,7]";
   const std::string expected =
-      "{\"BallDX\":" + ScriptSession::Field(line, "BallDX") +
+      "{\"BallDX\":" + support::DumpField(line, "BallDX") +
       ",\"BallDY\":200,\"BatDX\":0,\"Lives\":3,\"Level\":1,\"GameSpeed\":60,\"Score\":0,"
       "\"HighScore\":150,\"LastBrick\":19,\"BricksLeft\":19,\"HighScoreName\":\"Pim Q\",\"QuitGame\":0,"
       "\"InTick\":0,\"Ball\":[3487.5,1800,255,255],\"Bat\":[2711.25,4920,1807.5,375],"
@@ -23,7 +23,7 @@ TEST(Dump, StartupLineIsExactlyTheDocumentedOne) {
       "\"Open\":[\"frmMenu\"],\"PausedCaption\":\"Game paused...\",\"MenuLabel\":\"Highest score is 150 by Pim Q\","
       "\"NameBox\":null}";
   EXPECT_EQ(line, expected);
-  const int dx = std::stoi(ScriptSession::Field(line, "BallDX"));
+  const int dx = std::stoi(support::DumpField(line, "BallDX"));
   EXPECT_GE(dx, -30);
   EXPECT_LE(dx, 30);
 }
@@ -35,16 +35,16 @@ TEST(Dump, FloatsAreTheShortestTextOfTheFloatAndTextsAreEscaped) {
                   "dump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
   const std::string line = s.Lines().back();
-  EXPECT_EQ(ScriptSession::Field(line, "Ball"), "[0.1,1500,255,255]");
-  EXPECT_EQ(ScriptSession::Field(line, "Bat"), "[-0.5,4920,16777216,375]");  // rounded to a float
-  EXPECT_EQ(ScriptSession::Field(line, "HighScoreName"), "\"a\\\"b\\\\c\\u0009d\"");
+  EXPECT_EQ(support::DumpField(line, "Ball"), "[0.1,1500,255,255]");
+  EXPECT_EQ(support::DumpField(line, "Bat"), "[-0.5,4920,16777216,375]");  // rounded to a float
+  EXPECT_EQ(support::DumpField(line, "HighScoreName"), "\"a\\\"b\\\\c\\u0009d\"");
 }
 
 TEST(Script, CommentsBlanksTabsAndCarriageReturnsAreTolerated) {
   ScriptSession s("# a comment\n\n   \t\n  # indented comment\nclick\t  cmdGo\r\nset   BallDX\t-7\r\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
-  EXPECT_EQ(ScriptSession::Field(s.Lines().back(), "BallDX"), "-7");
-  EXPECT_EQ(ScriptSession::Field(s.Lines().back(), "Open"), "[]");
+  EXPECT_EQ(support::DumpField(s.Lines().back(), "BallDX"), "-7");
+  EXPECT_EQ(support::DumpField(s.Lines().back(), "Open"), "[]");
 }
 
 TEST(Script, EndedIsPrintedOnceAndTheRestIgnored) {
@@ -57,7 +57,7 @@ TEST(Script, EndedIsPrintedOnceAndTheRestIgnored) {
 TEST(Script, RunningOutOfScriptInsideAModalWindowExitsZero) {
   ScriptSession s(kGo + "key 80\ndump\n");  // ends with the pause window open
   EXPECT_EQ(s.status, 0);
-  EXPECT_EQ(ScriptSession::Field(s.Lines().back(), "Open"), "[\"frmGamePaused\"]");
+  EXPECT_EQ(support::DumpField(s.Lines().back(), "Open"), "[\"frmGamePaused\"]");
 }
 
 TEST(Script, TextTakesTheRestOfTheLineAfterOneBlank) {
@@ -74,7 +74,7 @@ TEST(Script, TextTakesTheRestOfTheLineAfterOneBlank) {
   for (const Case& c : cases) {
     ScriptSession s(kGo + "set Score 500\nset Lives 1\n" + kLoseBall + c.line + "\ndump\n");
     ASSERT_EQ(s.status, 0) << c.line << ": " << s.err.str();
-    EXPECT_EQ(ScriptSession::Field(s.Lines().back(), "NameBox"), "\"" + c.stored + "\"") << c.line;
+    EXPECT_EQ(support::DumpField(s.Lines().back(), "NameBox"), "\"" + c.stored + "\"") << c.line;
   }
 }
 
@@ -151,7 +151,7 @@ TEST(Script, LongestLineIsStillRead) {
   const std::string name(4096 - std::string("set HighScoreName ").size(), 'x');
   ScriptSession s("set HighScoreName " + name + "\ndump\n");
   EXPECT_EQ(s.status, 0) << s.err.str();
-  EXPECT_EQ(ScriptSession::Field(s.Lines().back(), "HighScoreName"), "\"" + name + "\"");
+  EXPECT_EQ(support::DumpField(s.Lines().back(), "HighScoreName"), "\"" + name + "\"");
 }
 
 TEST(Script, AnOverLongLineAtTheEndWithoutNewlineIsRefused) {
@@ -165,16 +165,16 @@ TEST(Script, TicksWhileTheTimerIsStoppedAreDropped) {
   ScriptSession s("tick 5\ndump\n" + kGo + "key 80\ntick 3\nclick Close\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
   const auto lines = s.Lines();
-  EXPECT_EQ(ScriptSession::Field(lines[0], "Ball"), "[3487.5,1800,255,255]");
-  EXPECT_EQ(ScriptSession::Field(lines[1], "Ball"), "[3487.5,1800,255,255]");
-  EXPECT_EQ(ScriptSession::Field(lines[1], "Enabled"), "-1");
+  EXPECT_EQ(support::DumpField(lines[0], "Ball"), "[3487.5,1800,255,255]");
+  EXPECT_EQ(support::DumpField(lines[1], "Ball"), "[3487.5,1800,255,255]");
+  EXPECT_EQ(support::DumpField(lines[1], "Enabled"), "-1");
 }
 
 TEST(Script, KeysWhileAModalWindowIsOpenNeverReachTheGame) {
   ScriptSession s(kGo + "key 80\nkey 39\nkey 80\nclick Close\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
-  EXPECT_EQ(ScriptSession::Field(s.Lines().back(), "BatDX"), "0");
-  EXPECT_EQ(ScriptSession::Field(s.Lines().back(), "Open"), "[]");
+  EXPECT_EQ(support::DumpField(s.Lines().back(), "BatDX"), "0");
+  EXPECT_EQ(support::DumpField(s.Lines().back(), "Open"), "[]");
 }
 
 TEST(Script, TheClockSecondSeedsTheServe) {

@@ -16,46 +16,28 @@
 #include <cstdlib>
 #include <memory>
 #include <qpa/qwindowsysteminterface.h>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "../closing_phases.h"
+#include "script/dump_line.h"
 #include "script/game_state.h"
 #include "session.h"
+#include "testing/dump_field.h"
+#include "testing/script_lines.h"
 
 namespace {
 
 using namespace closing;
 using Sync = QWindowSystemInterface::SynchronousDelivery;
 
-std::vector<std::string> SplitLines(const std::string& script) {
-  std::vector<std::string> lines;
-  std::istringstream in(script);
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) lines.push_back(l);
-  return lines;
-}
-
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ') ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 // The window-system key of a virtual-key code the table's scripts press.
 Qt::Key QtKey(int code) {
   switch (code) {
-    case 37: return Qt::Key_Left;
-    case 39: return Qt::Key_Right;
-    case 80: return Qt::Key_P;
+    case forms::key::Left: return Qt::Key_Left;
+    case forms::key::Right: return Qt::Key_Right;
+    case forms::key::P: return Qt::Key_P;
     default: ADD_FAILURE() << "no key for code " << code; return Qt::Key_unknown;
   }
 }
@@ -77,14 +59,8 @@ class GameRun {
     };
   }
 
-  std::string Dump() {
-    std::ostringstream out;
-    state.Dump(out);
-    return out.str();
-  }
-  static std::string Field(const std::string& dump, const std::string& key) {
-    return ScriptSession::Field(dump, key);
-  }
+  std::string Dump() { return DumpLine(s.p); }
+  static std::string Field(const std::string& dump, const std::string& key) { return support::DumpField(dump, key); }
 
   forms::Form* FormNamed(std::string_view name) {
     for (forms::Form* f : s.p.Rt.AllForms())
@@ -151,27 +127,27 @@ class GameRun {
   // A closing of the table ("close frmMenu", "click CmdQuit"); false when
   // there was no window to send it to.
   bool Closing(const std::string& action) {
-    const auto words = Words(action);
+    const auto words = support::ScriptWords(action);
     if (words[0] == "close") {
       forms::Form* f = FormNamed(words[1]);
       EXPECT_NE(f, nullptr) << action;
       return f != nullptr && CloseBox(*f);
     }
-    return ClickButton(std::string(words[1]));
+    return ClickButton(words[1]);
   }
 
   // The same closing straight to the widgets, past the window system's own
   // filters (a hidden window takes no clicks, a blocked one no close
   // request): what a late or stray event would do. The runtime must refuse it.
   void ClosingPastTheWindowSystem(const std::string& action) {
-    const auto words = Words(action);
+    const auto words = support::ScriptWords(action);
     if (words[0] == "close") {
       if (qtrt::FormWindow* w = s.Win(*FormNamed(words[1]))) w->close();
       return;
     }
     forms::Form* f = FormOfControl(words[1]);
     if (qtrt::FormWindow* w = s.Win(*f))
-      if (auto* b = qobject_cast<QAbstractButton*>(w->ControlWidget(std::string(words[1])))) b->click();
+      if (auto* b = qobject_cast<QAbstractButton*>(w->ControlWidget(words[1]))) b->click();
   }
 
   // --- the phase's script, on real windows ---------------------------------------
@@ -179,33 +155,32 @@ class GameRun {
   // run between two timer events in the headless runtime; a click ends the
   // turn, since the windows change behind it.
   void Reach(const Phase& ph) {
-    std::vector<std::vector<std::string>> turns;
+    std::vector<std::vector<support::ScriptLine>> turns;
     bool open_turn = false;
-    for (const std::string& line : SplitLines(ph.script)) {
-      const auto words = Words(line);
-      if (words[0] == "tick") {
+    for (const support::ScriptLine& line : support::ReadScriptLines(ph.script)) {
+      if (line.words[0] == "tick") {
         open_turn = false;
         turns.push_back({line});
         continue;
       }
       if (!open_turn) turns.emplace_back();
       turns.back().push_back(line);
-      open_turn = words[0] != "click";
+      open_turn = line.words[0] != "click";
     }
     for (const auto& turn : turns) {
-      const auto first = Words(turn.front());
+      const std::vector<std::string>& first = turn.front().words;
       if (first[0] == "tick") {
-        const int n = first.size() > 1 ? std::stoi(std::string(first[1])) : 1;
+        const int n = first.size() > 1 ? std::stoi(first[1]) : 1;
         auto armed = std::make_shared<bool>(false);
         // Timer events the headless runtime would drop once the timer is off
         // never come here: the wait ends with the timer.
-        s.drive.When(turn.front(), [this, n, armed] {
+        s.drive.When(turn.front().text, [this, n, armed] {
           if (!*armed) due += n, *armed = true;
           return ticks >= due || s.p.frmGame.tmrGameSpeed.Enabled() == vb::False;
         });
         continue;
       }
-      s.drive.When("ready for: " + turn.front(), [this, line = turn.front()] { return ReadyFor(Words(line)); },
+      s.drive.When("ready for: " + turn.front().text, [this, first] { return ReadyFor(first); },
                    [this, turn] { RunTurn(turn); });
     }
     s.drive.When("the phase " + ph.name + " (Open " + ph.open + ", InTick " + ph.in_tick + ")", [this, &ph] {
@@ -217,7 +192,7 @@ class GameRun {
     });
   }
 
-  bool ReadyFor(const std::vector<std::string_view>& words) {
+  bool ReadyFor(const std::vector<std::string>& words) {
     if (words[0] == "click" || words[0] == "text") {
       forms::Form* f = FormOfControl(words[1]);
       return f != nullptr && s.Shown(*f) && s.p.Rt.InputForm() == f;
@@ -226,25 +201,27 @@ class GameRun {
     return s.Shown(s.p.frmGame) && s.p.Rt.OpenModals().empty();
   }
 
-  void RunTurn(const std::vector<std::string>& turn) {
+  void RunTurn(const std::vector<support::ScriptLine>& turn) {
     due = ticks;
-    for (const std::string& line : turn) {
-      const auto words = Words(line);
+    for (const support::ScriptLine& line : turn) {
+      const std::vector<std::string>& words = line.words;
       if (words[0] == "click") {
-        EXPECT_TRUE(ClickButton(std::string(words[1]))) << line;
+        EXPECT_TRUE(ClickButton(words[1])) << line.text;
       } else if (words[0] == "key") {
-        Key(QtKey(std::stoi(std::string(words[1]))));
+        Key(QtKey(std::stoi(words[1])));
       } else if (words[0] == "text") {
-        const std::string text(line.substr(line.find(words[1]) + words[1].size() + 1));
+        const std::string& text = line.rest_after[1];
         TypeInto(*FormOfControl(words[1]), text);
-        auto* edit = qobject_cast<QLineEdit*>(s.Widget(*FormOfControl(words[1]), std::string(words[1]).c_str()));
+        auto* edit = qobject_cast<QLineEdit*>(s.Widget(*FormOfControl(words[1]), words[1].c_str()));
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text().toStdString(), text);
       } else if (words[0] == "set") {
-        headless::Line l{0, line, words};
-        state.Set(l);
+        // The game's own `set`, on the line as the script reader gives it.
+        headless::ViewSource source(line.text);
+        headless::ScriptReader reader(source);
+        state.Set(*reader.Next());
       } else {
-        ADD_FAILURE() << "a line the Qt run cannot play: " << line;
+        ADD_FAILURE() << "a line the Qt run cannot play: " << line.text;
       }
     }
   }

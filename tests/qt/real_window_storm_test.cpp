@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "x_session.h"
+#include "testing/window_geometry.h"
+#include "testing/x/x_session.h"
 
 namespace {
 
@@ -32,11 +33,14 @@ struct Look {
   Kind kind;
   int width, height;
 };
-constexpr Look kLooks[] = {{Kind::Menu, 272, 66}, {Kind::Game, 476, 350}, {Kind::Pause, 177, 41}, {Kind::HighScore, 153, 54}};
-// Buttons' middles, in pixels of their windows (twips / 15).
-constexpr int kGoX = (120 + 1095 / 2) / 15, kGoY = (480 + 495 / 2) / 15;
-constexpr int kQuitX = (2880 + 1095 / 2) / 15, kQuitY = kGoY;
-constexpr int kOkayX = (1440 + 735 / 2) / 15, kOkayY = (240 + 495 / 2) / 15;
+constexpr Look kLooks[] = {{Kind::Menu, geometry::kMenu.width, geometry::kMenu.height},
+                           {Kind::Game, geometry::kGame.width, geometry::kGame.height},
+                           {Kind::Pause, geometry::kPause.width, geometry::kPause.height},
+                           {Kind::HighScore, geometry::kHighScore.width, geometry::kHighScore.height}};
+// Buttons' middles, in pixels of their windows.
+constexpr int kGoX = geometry::kGoButton.x, kGoY = geometry::kGoButton.y;
+constexpr int kQuitX = geometry::kQuitButton.x, kQuitY = geometry::kQuitButton.y;
+constexpr int kOkayX = geometry::kOkayButton.x, kOkayY = geometry::kOkayButton.y;
 
 constexpr auto kStormTime = 20s;
 // A program that takes longer than this to answer is taken to hang.
@@ -48,15 +52,9 @@ struct Open {
   int width, height;
 };
 
-std::vector<std::string> GameEnvironment(std::vector<std::string> env) {
-  if (const char* lsan = std::getenv("LSAN_OPTIONS"))
-    env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
-  return env;
-}
-
 class WindowsOfTheGame : public ::testing::Test {
  protected:
-  XSession x{QUORREL_OPENBOX_RC};
+  XSession x;
 
   std::vector<Open> Windows() {
     x.WaitFor([] { return true; }, 0ms);  // take in what has happened
@@ -117,7 +115,7 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
 
   auto start = [&] {
     return std::make_unique<Child>(std::vector<std::string>{QUORREL_BINARY},
-                                   GameEnvironment({"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"}));
+                                   WithQuietLeakReport(x.ClientEnvironment()));
   };
   std::unique_ptr<Child> game = start();
   // Every end of the program the storm brings about (Quit!, as it happens)
@@ -235,7 +233,7 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
   Child game({"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
               "--child-silent-after-fork=yes", "--num-callers=40", "--fullpath-after=", "--log-file=" + logs,
               QUORREL_BINARY},
-             {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+             x.ClientEnvironment());
   ASSERT_TRUE(WaitForWindow(Kind::Menu, game, kSlow)) << game.Stderr();
   ClickIn(*Find(Windows(), Kind::Menu), kGoX, kGoY);
   ASSERT_TRUE(WaitForWindow(Kind::Game, game, kSlow));

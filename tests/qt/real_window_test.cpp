@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "x_session.h"
+#include "testing/window_geometry.h"
+#include "testing/x/x_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kMenuW = 272, kMenuH = 66;      // 4080 x 990 twips
-constexpr int kGameW = 476, kGameH = 350;     // 7140 x 5250 twips
-constexpr int kPauseW = 177, kPauseH = 41;    // 2655 x 615 twips
+constexpr int kMenuW = geometry::kMenu.width, kMenuH = geometry::kMenu.height;
+constexpr int kGameW = geometry::kGame.width, kGameH = geometry::kGame.height;
+constexpr int kPauseW = geometry::kPause.width, kPauseH = geometry::kPause.height;
 constexpr auto kWindowTimeout = 20s;
 
 // Where a screenshot is kept for a look afterwards.
@@ -37,18 +38,11 @@ bool Any(const QImage& img, QRect r, Pred pred) {
   return false;
 }
 
-// The program must print nothing of its own; a sanitizer build's leak checker
-// is told not to list the system libraries' leaks it was told to ignore.
-std::vector<std::string> GameEnvironment(std::vector<std::string> env) {
-  if (const char* lsan = std::getenv("LSAN_OPTIONS")) env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
-  return env;
-}
-
 class RealWindow : public ::testing::Test {
  protected:
-  XSession x{QUORREL_OPENBOX_RC};
+  XSession x;
 
-  Child StartGame() { return Child({QUORREL_BINARY}, GameEnvironment({"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"})); }
+  Child StartGame() { return Child({QUORREL_BINARY}, WithQuietLeakReport(x.ClientEnvironment())); }
   Window WaitForWindow(const std::string& title, int w, int h) {
     Window found = 0;
     x.WaitFor([&] { return (found = x.FindMapped(title, w, h)) != 0; }, kWindowTimeout);
@@ -94,8 +88,7 @@ TEST_F(RealWindow, PlayPauseAndCloseTheGameWindow) {
   EXPECT_TRUE(x.WaitFor([&] { return Any(x.Grab(menu), QRect(8, 0, 257, 33), [](QColor c) { return c == Qt::red; }); },
                         kWindowTimeout));
   x.Grab(menu).save(Shot("menu"));
-  // Go! (120, 480, 1095 x 495 twips).
-  ClickAt(menu, (120 + 1095 / 2) / 15, (480 + 495 / 2) / 15);
+  ClickAt(menu, geometry::kGoButton.x, geometry::kGoButton.y);
   const Window field = WaitForWindow("Quorrel", kGameW, kGameH);
   ASSERT_NE(field, 0u) << game.Stderr();
   const QPoint field_mid = Centre(field, kGameW, kGameH);
@@ -177,10 +170,10 @@ TEST_F(RealWindow, ClosingTheMenuAtStartUpEndsTheProgramBeforeTheGameWindowIsMap
 TEST_F(RealWindow, SharpAtScaleFactorTwo) {
   constexpr int kScale = 2;
   Child game({QUORREL_BINARY},
-             GameEnvironment({"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM", "QT_SCALE_FACTOR=2"}));
+             WithQuietLeakReport(x.ClientEnvironment({"QT_SCALE_FACTOR=2"})));
   const Window menu = WaitForWindow("Quorrel", kScale * kMenuW, kScale * kMenuH);
   ASSERT_NE(menu, 0u) << game.Stderr();
-  ClickAt(menu, kScale * (120 + 1095 / 2) / 15, kScale * (480 + 495 / 2) / 15);
+  ClickAt(menu, kScale * geometry::kGoButton.x, kScale * geometry::kGoButton.y);
   const Window field = WaitForWindow("Quorrel", kScale * kGameW, kScale * kGameH);
   ASSERT_NE(field, 0u) << game.Stderr();
   QImage shot;
@@ -220,7 +213,7 @@ TEST(NoDisplay, SaysSoInOneLineAndExitsWithStatusOne) {
   };
   for (const auto& env : envs) {
     SCOPED_TRACE(env[0]);
-    Child game({QUORREL_BINARY}, GameEnvironment(env));
+    Child game({QUORREL_BINARY}, WithQuietLeakReport(env));
     EXPECT_EQ(game.Wait(20s), 1);
     const std::string err = game.Stderr();
     EXPECT_NE(err.find("quorrel: cannot open"), std::string::npos) << err;

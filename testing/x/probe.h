@@ -12,14 +12,16 @@
 #include <fstream>
 #include <string>
 
-#include "x_session.h"
+#include "testing/window_geometry.h"
+#include "testing/x/x_session.h"
 
 namespace probe {
 
 using namespace std::chrono_literals;
 
 // Client sizes of the menu and the game window, in pixels.
-constexpr int kMenuW = 272, kMenuH = 66, kGameW = 476, kGameH = 350;
+constexpr int kMenuW = geometry::kMenu.width, kMenuH = geometry::kMenu.height;
+constexpr int kGameW = geometry::kGame.width, kGameH = geometry::kGame.height;
 
 inline double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -62,7 +64,8 @@ inline Window WaitForWindow(XSession& x, const char* title, int w, int h, std::c
 }
 
 inline void ClickGo(XSession& x, Window menu) {
-  x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), "44", "48", "click", "1"});
+  x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), std::to_string(geometry::kGoButton.x),
+         std::to_string(geometry::kGoButton.y), "click", "1"});
 }
 
 // The ball's centre column (white pixels below the bricks) and the bat's

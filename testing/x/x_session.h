@@ -16,14 +16,20 @@
 
 class XSession {
  public:
-  // Starts Xvfb and openbox (with the config file given) and waits until the
-  // window manager has taken over the screen.
-  explicit XSession(const std::string& openbox_config);
+  // Starts Xvfb and openbox (with the config file given, by default the
+  // one kept with this harness) and waits until the window manager has taken
+  // over the screen.
+  explicit XSession(const std::string& openbox_config = DefaultOpenboxConfig());
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
+  static std::string DefaultOpenboxConfig();
+
   const std::string& DisplayName() const { return display_name_; }
+  // The environment overrides (see Child) for a program run on this server:
+  // DISPLAY set to it, QT_QPA_PLATFORM removed, then `more`.
+  std::vector<std::string> ClientEnvironment(std::vector<std::string> more = {}) const;
   Display* Dpy() const { return dpy_; }
 
   // A top-level client window of a program, as the test has seen it.
@@ -77,6 +83,11 @@ class XSession {
   std::map<Window, Client> clients_;
   long ping_sent_ = 0, pong_seen_ = 0;
 };
+
+// Environment overrides for a program that must print nothing of its own: a
+// sanitizer build's leak checker is told not to list the system libraries'
+// leaks it was told to ignore.
+std::vector<std::string> WithQuietLeakReport(std::vector<std::string> env);
 
 // A child process with its standard error kept in a pipe.
 class Child {

@@ -21,8 +21,9 @@
 #include "platform/forms.h"
 #include "platform/qt/precise_timer.h"
 #include "platform/qt/qt_runtime.h"
-#include "probe.h"
-#include "x_session.h"
+#include "testing/percentile.h"
+#include "testing/x/probe.h"
+#include "testing/x/x_session.h"
 
 namespace {
 
@@ -30,24 +31,19 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 using namespace probe;
+using support::Percentile;
 
 constexpr int kStartRuns = 5;
 constexpr auto kPlayTime = 20s;
 constexpr int kTimerIntervalMs = 60;
 constexpr int kTimerTicks = 500;
 
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
-
-void MeasureStartUp(const std::string& rc) {
+void MeasureStartUp() {
   std::vector<double> ms;
   for (int run = 0; run < kStartRuns; ++run) {
-    XSession x(rc);
+    XSession x;
     const auto t0 = Clock::now();
-    Child game({QUORREL_BINARY}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+    Child game({QUORREL_BINARY}, x.ClientEnvironment());
     const Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
     if (menu == 0) {
       std::printf("start-up: the menu never came (%s)\n", game.Stderr().c_str());
@@ -61,9 +57,9 @@ void MeasureStartUp(const std::string& rc) {
               Percentile(ms, 0), Percentile(ms, 1), kStartRuns);
 }
 
-void MeasurePlay(const std::string& rc) {
-  XSession x(rc);
-  Child game({QUORREL_BINARY}, {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"});
+void MeasurePlay() {
+  XSession x;
+  Child game({QUORREL_BINARY}, x.ClientEnvironment());
   Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
   ClickGo(x, menu);
   const Window field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
@@ -108,8 +104,8 @@ struct TimerForm : forms::Form {
   forms::Timer tmr;
 };
 
-void MeasureTimer(const std::string& rc, int argc, char** argv) {
-  XSession x(rc);
+void MeasureTimer(int argc, char** argv) {
+  XSession x;
   setenv("DISPLAY", x.DisplayName().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   QApplication app(argc, argv);
@@ -134,9 +130,8 @@ void MeasureTimer(const std::string& rc, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string rc = QUORREL_OPENBOX_RC;
-  MeasureStartUp(rc);
-  MeasurePlay(rc);
-  MeasureTimer(rc, argc, argv);
+  MeasureStartUp();
+  MeasurePlay();
+  MeasureTimer(argc, argv);
   return 0;
 }

@@ -2,14 +2,13 @@
 // with its output, its status and the program as the run left it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "script/script_runner.h"
+#include "testing/dump_field.h"
 
 struct ScriptSession {
   explicit ScriptSession(std::string script)
@@ -26,32 +25,6 @@ struct ScriptSession {
     std::istringstream in(out.str());
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
-  }
-  // The raw JSON text of `key` in a dump line ("20", "\"Pim Q\"", "[...]").
-  static std::string Field(const std::string& dump, const std::string& key) {
-    const std::string tag = "\"" + key + "\":";
-    const auto at = dump.find(tag);
-    if (at == std::string::npos) return "<missing " + key + ">";
-    std::size_t i = at + tag.size(), depth = 0;
-    bool in_string = false;
-    const std::size_t start = i;
-    for (; i < dump.size(); ++i) {
-      const char c = dump[i];
-      if (in_string) {
-        if (c == '\\') ++i;
-        else if (c == '"') in_string = false;
-      } else if (c == '"') {
-        in_string = true;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        if (depth == 0) break;
-        --depth;
-      } else if (c == ',' && depth == 0) {
-        break;
-      }
-    }
-    return dump.substr(start, i - start);
   }
 
   headless::StringSource source;

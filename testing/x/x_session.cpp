@@ -1,4 +1,4 @@
-#include "x_session.h"
+#include "testing/x/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -81,6 +81,20 @@ int ErrorHandler(Display*, XErrorEvent*) { return 0; }  // windows come and go u
 }  // namespace
 
 // --- X session -----------------------------------------------------------------------
+
+std::string XSession::DefaultOpenboxConfig() { return QUORREL_OPENBOX_RC; }
+
+std::vector<std::string> XSession::ClientEnvironment(std::vector<std::string> more) const {
+  std::vector<std::string> env{"DISPLAY=" + display_name_, "QT_QPA_PLATFORM"};
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
+}
+
+std::vector<std::string> WithQuietLeakReport(std::vector<std::string> env) {
+  if (const char* lsan = std::getenv("LSAN_OPTIONS"))
+    env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
+  return env;
+}
 
 XSession::XSession(const std::string& openbox_config) {
   // Xvfb picks a free display and writes its number to the pipe once it

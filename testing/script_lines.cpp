@@ -1,0 +1,27 @@
+#include "testing/script_lines.h"
+
+#include "platform/headless/script_reader.h"
+
+namespace support {
+
+std::vector<ScriptLine> ReadScriptLines(std::string_view script) {
+  headless::ViewSource source(script);
+  headless::ScriptReader reader(source);
+  std::vector<ScriptLine> lines;
+  while (const headless::Line* l = reader.Next()) {
+    ScriptLine line{std::string(l->text), {}, {}};
+    for (std::size_t i = 0; i < l->words.size(); ++i) {
+      line.words.emplace_back(l->words[i]);
+      line.rest_after.emplace_back(l->RestAfterWord(i));
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::vector<std::string> ScriptWords(std::string_view line) {
+  const std::vector<ScriptLine> lines = ReadScriptLines(line);
+  return lines.empty() ? std::vector<std::string>{} : lines.front().words;
+}
+
+}  // namespace support

@@ -1,0 +1,25 @@
+// A script's command lines as quorrel-script's own reader splits them, for
+// tests that play a script some other way (on real windows, say).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace support {
+
+struct ScriptLine {
+  std::string text;                // without the newline
+  std::vector<std::string> words;  // blank-separated
+  // rest_after[i]: the rest of the line after word i and the blank that
+  // follows it (a `text` line's text is rest_after[1]).
+  std::vector<std::string> rest_after;
+};
+
+// Every line holding a command, comments and blank lines left out. A line
+// the reader refuses throws headless::ScriptError.
+std::vector<ScriptLine> ReadScriptLines(std::string_view script);
+// One line's words.
+std::vector<std::string> ScriptWords(std::string_view line);
+
+}  // namespace support
