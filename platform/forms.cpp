@@ -130,17 +130,53 @@ Control* Form::FindControl(const std::string& name) const {
   return nullptr;
 }
 
+CommandButton* Form::FindButton(const std::string& name) const {
+  Control* c = FindControl(name);
+  return c != nullptr && c->kind == Control::Kind::CommandButton ? static_cast<CommandButton*>(c) : nullptr;
+}
+
 // --- runtime ----------------------------------------------------------------
+
+namespace {
+
+// Thrown by a modal Show that returns after the program has ended, to unwind
+// the handlers waiting above it. Not a std::exception, so that nothing which
+// catches errors stops it; only RunHandler and Run catch it.
+struct ProgramEnded {};
+
+// Runs the handler of one event. The unwinding of an end reached inside it
+// stops here: the event is over, and the loop that delivered it returns.
+template <class Handler>
+void RunHandler(const Handler& handler) {
+  try {
+    handler();
+  } catch (const ProgramEnded&) {
+  }
+}
+
+}  // namespace
 
 void Runtime::Run(Form& startup) {
   startup_ = &startup;
-  Load(startup);
-  if (ending_ || !startup.loaded_) return;
-  OnShow(startup);
-  MainLoop();
+  try {
+    Load(startup);
+    if (ending_ || !startup.loaded_) return;
+    OnShow(startup);
+    MainLoop();
+  } catch (const ProgramEnded&) {
+    // The end came inside a Show of the start-up form's Form_Load.
+  }
 }
 
 Form* Runtime::InputForm() const { return modal_stack_.empty() ? startup_ : modal_stack_.back(); }
+
+bool Runtime::TimerFires(const Timer& t) const {
+  return !ending_ && t.Parent.loaded_ && t.Enabled() == vb::True && t.Interval() > 0;
+}
+
+bool Runtime::LoopShouldReturn(const Form* modal) const {
+  return ending_ || (modal != nullptr && !modal->loaded_);
+}
 
 void Runtime::Load(Form& f) {
   if (f.loaded_ || ending_) return;
@@ -156,10 +192,12 @@ void Runtime::ShowModal(Form& f) {
   if (std::find(modal_stack_.begin(), modal_stack_.end(), &f) != modal_stack_.end())
     throw vb::Error("Form already displayed; can't show modally");
   Load(f);
-  if (ending_ || !f.loaded_) return;  // its Form_Load may have unloaded it
+  if (ending_) throw ProgramEnded{};  // its Form_Load ended the program
+  if (!f.loaded_) return;             // its Form_Load unloaded it
   modal_stack_.push_back(&f);
   OnShow(f);
   ModalLoop(f);
+  if (ending_) throw ProgramEnded{};  // the caller must not go on
 }
 
 void Runtime::Unload(Form& f) {
@@ -180,23 +218,23 @@ void Runtime::Unload(Form& f) {
 }
 
 void Runtime::DeliverTimer(Timer& t) {
-  if (ending_ || !t.Parent.loaded_ || t.Enabled() == vb::False) return;
-  if (t.Tick) t.Tick();
+  if (!TimerFires(t)) return;
+  if (t.Tick) RunHandler(t.Tick);
 }
 
 void Runtime::DeliverKeyDown(vb::Int16 key_code, vb::Int16 shift) {
   if (ending_ || startup_ == nullptr || InputForm() != startup_) return;
-  startup_->Form_KeyDown(key_code, shift);
+  RunHandler([&] { startup_->Form_KeyDown(key_code, shift); });
 }
 
 void Runtime::DeliverClick(CommandButton& b) {
   if (ending_ || !b.Parent.loaded_ || InputForm() != &b.Parent) return;
-  if (b.Click) b.Click();
+  if (b.Click) RunHandler(b.Click);
 }
 
 void Runtime::DeliverClose(Form& f) {
   if (ending_ || InputForm() != &f) return;
-  f.Unload();
+  RunHandler([&] { f.Unload(); });
 }
 
 }  // namespace forms

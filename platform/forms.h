@@ -256,7 +256,10 @@ class Form {
   double Height() const { return Design.ClientHeight + kFrameTopBottom; }
 
   // Show modally: load if needed, display, and return only once the form has
-  // been unloaded (or the program is ending). Called by game code.
+  // been unloaded. Called by game code. If the program ends meanwhile, Show
+  // does not return to its caller: the handlers waiting on the stack are
+  // unwound to the event that ran them (see Runtime), so no game code runs
+  // after the end. Called once the program has ended, it does nothing.
   void Show();
   // Run Form_Unload, then close the form. Unloading the start-up form ends
   // the program. Called by game code and, for the close box, by the runtime.
@@ -266,6 +269,8 @@ class Form {
   const std::vector<Control*>& Controls() const { return controls_; }
   const std::vector<Timer*>& Timers() const { return timers_; }
   Control* FindControl(const std::string& name) const;
+  // The command button of this form called `name`; nullptr when it has none.
+  CommandButton* FindButton(const std::string& name) const;
 
   // Event handlers, called by the runtime; a form overrides those it has.
   virtual void Form_Load() {}
@@ -297,6 +302,14 @@ class Runtime {
   // show it, and dispatch events until it is unloaded. Returns when the
   // program has ended. A vb::Error thrown by a handler propagates out of Run
   // unless the implementation ends the program itself.
+  //
+  // The end may come while handlers wait on the stack inside modal Shows (a
+  // tick that opened the menu, a dialog's caller). None of them goes on: the
+  // innermost Show that returns after the end unwinds the handlers above it
+  // to the Deliver* call of their event, which then returns normally; the
+  // loop that delivered it returns (LoopShouldReturn), its Show unwinds the
+  // next handlers, and so on out to Run. Code between the unloading of the
+  // start-up form and the return of its own handler still runs.
   void Run(Form& startup);
 
   // --- library services, called by game code ---
@@ -313,11 +326,19 @@ class Runtime {
   // The form that takes input now: the innermost modal, else the start-up form.
   Form* InputForm() const;
   const std::vector<Form*>& AllForms() const { return forms_; }
+  // Whether `t` fires Timer events now: the program is running, t's form is
+  // loaded, t is enabled and its Interval is above 0. A timer whose Interval
+  // is 0 or less fires nothing.
+  bool TimerFires(const Timer& t) const;
+  // Whether the loop that runs until `modal` is unloaded (nullptr: the main
+  // loop, which runs until the program ends) must return now.
+  bool LoopShouldReturn(const Form* modal) const;
 
   // --- event delivery, called by implementations from their loops ---
   // Each calls the handler only if the program has not ended; none may be
-  // called while the program is ending.
-  void DeliverTimer(Timer& t);  // calls t.Tick if t is enabled
+  // called while the program is ending. Each returns normally when the
+  // program ended inside the handler.
+  void DeliverTimer(Timer& t);  // calls t.Tick if TimerFires(t)
   void DeliverKeyDown(vb::Int16 key_code, vb::Int16 shift);  // to the input form, if it is the start-up form
   void DeliverClick(CommandButton& b);
   void DeliverClose(Form& f);  // the close box: f.Unload()
@@ -328,9 +349,9 @@ class Runtime {
   virtual void OnShow(Form& f) = 0;
   // The form has been unloaded: take its window away.
   virtual void OnUnload(Form& f) = 0;
-  // Dispatch events until `f` is no longer loaded or the program is ending.
+  // Dispatch events until LoopShouldReturn(&f).
   virtual void ModalLoop(Form& f) = 0;
-  // Dispatch events until the program is ending.
+  // Dispatch events until LoopShouldReturn(nullptr).
   virtual void MainLoop() = 0;
   // Enabled or Interval of `t` was written.
   virtual void TimerChanged(Timer& t) = 0;
@@ -359,8 +380,12 @@ class NullRuntime : public Runtime {
  protected:
   void OnShow(Form&) override {}
   void OnUnload(Form&) override {}
-  void ModalLoop(Form& f) override { DeliverClose(f); }
-  void MainLoop() override { DeliverClose(*StartupForm()); }
+  void ModalLoop(Form& f) override {
+    if (!LoopShouldReturn(&f)) DeliverClose(f);
+  }
+  void MainLoop() override {
+    if (!LoopShouldReturn(nullptr)) DeliverClose(*StartupForm());
+  }
   void TimerChanged(Timer&) override {}
 };
 

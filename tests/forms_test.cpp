@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -28,7 +30,7 @@ class RecordingRuntime : public forms::Runtime {
   void OnUnload(forms::Form& f) override { log.push_back("unload " + f.Design.Name); }
   void ModalLoop(forms::Form& f) override {
     log.push_back("loop " + f.Design.Name);
-    while (f.Loaded() && !Ending()) {
+    while (!LoopShouldReturn(&f)) {
       ASSERT_FALSE(actions.empty()) << "no action left for " << f.Design.Name;
       auto next = std::move(actions.front());
       actions.pop_front();
@@ -38,7 +40,7 @@ class RecordingRuntime : public forms::Runtime {
   }
   void MainLoop() override {
     log.push_back("main loop");
-    while (!Ending()) {
+    while (!LoopShouldReturn(nullptr)) {
       ASSERT_FALSE(actions.empty()) << "no action left for the main loop";
       auto next = std::move(actions.front());
       actions.pop_front();
@@ -49,7 +51,9 @@ class RecordingRuntime : public forms::Runtime {
 
  public:
   void Click(forms::Form& f, const std::string& button) {
-    DeliverClick(static_cast<forms::CommandButton&>(*f.FindControl(button)));
+    forms::CommandButton* b = f.FindButton(button);
+    ASSERT_NE(b, nullptr) << button;
+    DeliverClick(*b);
   }
   void Close(forms::Form& f) { DeliverClose(f); }
   void Key(int code) { DeliverKeyDown(code, 0); }
@@ -101,7 +105,8 @@ TEST(Forms, UnloadingTheStartupFormFromANestedLoopUnloadsEverythingAndEveryLoopR
   Main main(rt, dlg);
   rt.actions.push_back([&](forms::Form&) { main.Unload(); });  // from inside the dialog's loop
   rt.Run(main);
-  EXPECT_EQ(main.after_show, std::vector<std::string>{"ended"});
+  // The Form_Load that waited in Show never goes on: no code runs after the end.
+  EXPECT_TRUE(main.after_show.empty());
   EXPECT_FALSE(dlg.Loaded());
   EXPECT_EQ(dlg.unloads, 1);
   EXPECT_TRUE(rt.OpenModals().empty());
@@ -236,4 +241,159 @@ TEST(Forms, NullRuntimeRunsTheGameToItsEnd) {
   EXPECT_TRUE(rt.Ending());
   EXPECT_EQ(p.QuitGame, vb::True);
   EXPECT_FALSE(p.frmGame.Loaded());
+}
+
+namespace {
+
+// A form with one button and one timer whose handlers the test sets.
+struct Panel : forms::Form {
+  Panel(forms::Runtime& rt, const std::string& name)
+      : Form(rt, {.Name = name, .Caption = name}),
+        button(*this, "cmdOk", {0, 0, 100, 100}, "Ok", {}),
+        caption(*this, "lblInfo", {0, 0, 100, 100}, "", forms::Label::Align::Left, {}, forms::kBlack, false),
+        timer(*this, "tmr", 10, vb::True) {}
+  forms::CommandButton button;
+  forms::Label caption;
+  forms::Timer timer;
+};
+
+}  // namespace
+
+// The program ends while two ticks wait in modal windows, as when a tick's
+// game over opens a dialog, a second tick inside it opens the menu, and the
+// menu quits: neither tick resumes after its Show, each event's delivery
+// returns normally, and every loop returns.
+TEST(Forms, AnEndInsideNestedModalWindowsResumesNoCallerOfShow) {
+  RecordingRuntime rt;
+  Panel main(rt, "main"), dlg(rt, "dlg"), inner(rt, "inner");
+  std::vector<std::string> ran;
+  int depth = 0;
+  main.timer.Tick = [&] {
+    const int me = ++depth;
+    ran.push_back("tick " + std::to_string(me));
+    (me == 1 ? dlg : inner).Show();
+    ran.push_back("tick " + std::to_string(me) + " after Show");
+  };
+  inner.button.Click = [&] {
+    inner.Unload();
+    main.Unload();
+    ran.push_back("the handler that ended the program finishes");
+  };
+  rt.actions.push_back([&](forms::Form&) {  // the main loop
+    rt.Tick(main.timer);
+    ran.push_back("the first tick's delivery returned");
+  });
+  rt.actions.push_back([&](forms::Form&) {  // dlg's loop
+    rt.Tick(main.timer);
+    ran.push_back("the second tick's delivery returned");
+  });
+  rt.actions.push_back([&](forms::Form&) { rt.Click(inner, "cmdOk"); });  // inner's loop
+  EXPECT_NO_THROW(rt.Run(main));
+  EXPECT_EQ(ran, (std::vector<std::string>{"tick 1", "tick 2", "the handler that ended the program finishes",
+                                           "the second tick's delivery returned",
+                                           "the first tick's delivery returned"}));
+  EXPECT_TRUE(rt.actions.empty());
+  EXPECT_TRUE(rt.Ending());
+  EXPECT_TRUE(rt.OpenModals().empty());
+  EXPECT_FALSE(dlg.Loaded());
+  EXPECT_EQ(std::count(rt.log.begin(), rt.log.end(), "return inner"), 1);
+  EXPECT_EQ(std::count(rt.log.begin(), rt.log.end(), "return dlg"), 1);
+}
+
+// A Show whose form's Form_Load ends the program does not return to its
+// caller either.
+TEST(Forms, AnEndInsideTheFormLoadOfAShownFormResumesNoCaller) {
+  struct Ender : forms::Form {
+    Ender(forms::Runtime& rt, forms::Form& victim) : Form(rt, {.Name = "ender", .Caption = "ender"}), victim(victim) {}
+    forms::Form& victim;
+    void Form_Load() override { victim.Unload(); }
+  };
+  struct Start : forms::Form {
+    explicit Start(forms::Runtime& rt) : Form(rt, {.Name = "start", .Caption = "start"}) {}
+    forms::Form* next = nullptr;
+    bool resumed = false;
+    void Form_Load() override {
+      next->Show();
+      resumed = true;
+    }
+  };
+  RecordingRuntime rt;
+  Start start(rt);
+  Ender ender(rt, start);
+  start.next = &ender;
+  EXPECT_NO_THROW(rt.Run(start));
+  EXPECT_FALSE(start.resumed);
+  EXPECT_TRUE(rt.Ending());
+  EXPECT_EQ(std::count(rt.log.begin(), rt.log.end(), "show ender"), 0);
+}
+
+TEST(Forms, ATimerFiresOnlyWhileItsFormIsLoadedItIsEnabledAndItsIntervalIsPositive) {
+  struct Case {
+    bool loaded;
+    vb::Int16 enabled;
+    std::int32_t interval;
+    bool fires;
+  } cases[] = {
+      {true, vb::True, 1, true},      {true, vb::True, 60, true},   {true, vb::True, 2147483647, true},
+      {true, vb::True, 0, false},     {true, vb::True, -1, false},  {true, vb::True, -2147483647 - 1, false},
+      {true, vb::False, 60, false},   {false, vb::True, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "loaded " << c.loaded << ", Enabled " << c.enabled.value() << ", Interval "
+                                      << c.interval);
+    RecordingRuntime rt;
+    Panel p(rt, "p");
+    int ticks = 0;
+    p.timer.Tick = [&] { ++ticks; };
+    if (c.loaded) p.Caption();  // loads it
+    p.timer.Interval(c.interval);
+    p.timer.Enabled(c.enabled);
+    EXPECT_EQ(rt.TimerFires(p.timer), c.fires);
+    rt.Tick(p.timer);
+    EXPECT_EQ(ticks, c.fires ? 1 : 0);
+  }
+  // Nothing fires once the program has ended.
+  RecordingRuntime rt;
+  Panel p(rt, "p");
+  rt.actions.push_back([&](forms::Form&) { rt.Close(p); });
+  rt.Run(p);
+  p.Caption();
+  EXPECT_FALSE(rt.TimerFires(p.timer));
+}
+
+TEST(Forms, LoopsReturnWhenTheirFormIsUnloadedOrTheProgramHasEnded) {
+  RecordingRuntime rt;
+  Panel main(rt, "main"), dlg(rt, "dlg");
+  main.Caption();
+  EXPECT_TRUE(rt.LoopShouldReturn(&dlg));  // never loaded
+  dlg.Caption();
+  EXPECT_FALSE(rt.LoopShouldReturn(&dlg));
+  EXPECT_FALSE(rt.LoopShouldReturn(nullptr));
+  dlg.Unload();
+  EXPECT_TRUE(rt.LoopShouldReturn(&dlg));
+  EXPECT_FALSE(rt.LoopShouldReturn(nullptr));
+
+  RecordingRuntime ended;
+  Panel start(ended, "start"), other(ended, "other");
+  ended.actions.push_back([&](forms::Form&) {
+    other.Caption();
+    EXPECT_FALSE(ended.LoopShouldReturn(&other));
+    ended.Close(start);
+  });
+  ended.Run(start);
+  EXPECT_TRUE(ended.LoopShouldReturn(nullptr));
+  EXPECT_TRUE(ended.LoopShouldReturn(&start));
+  other.Caption();  // nothing loads after the end
+  EXPECT_TRUE(ended.LoopShouldReturn(&other));
+}
+
+TEST(Forms, FindButtonFindsOnlyCommandButtonsOfItsOwnForm) {
+  RecordingRuntime rt;
+  Panel a(rt, "a"), b(rt, "b");
+  EXPECT_EQ(a.FindButton("cmdOk"), &a.button);
+  EXPECT_EQ(b.FindButton("cmdOk"), &b.button);
+  EXPECT_EQ(a.FindButton("lblInfo"), nullptr);  // a control, but not a button
+  EXPECT_NE(a.FindControl("lblInfo"), nullptr);
+  EXPECT_EQ(a.FindButton("cmdok"), nullptr);  // names are case-sensitive
+  EXPECT_EQ(a.FindButton(""), nullptr);
 }

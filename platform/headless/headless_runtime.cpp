@@ -3,11 +3,11 @@
 namespace headless {
 
 void HeadlessRuntime::ModalLoop(forms::Form& f) {
-  while (f.Loaded() && !Ending()) Step();
+  while (!LoopShouldReturn(&f)) Step();
 }
 
 void HeadlessRuntime::MainLoop() {
-  while (!Ending()) Step();
+  while (!LoopShouldReturn(nullptr)) Step();
 }
 
 void HeadlessRuntime::Step() {
@@ -21,9 +21,9 @@ void HeadlessRuntime::Step() {
 
 void HeadlessRuntime::TakeQueuedTick() {
   forms::Timer* timer = StartupForm()->Timers().empty() ? nullptr : StartupForm()->Timers().front();
-  if (timer == nullptr || timer->Enabled() == vb::False || timer->Interval() <= 0) {
-    // A stopped timer fires nothing; the queued events are dropped as they
-    // come, and nothing can start the timer between two of them.
+  if (timer == nullptr || !TimerFires(*timer)) {
+    // A timer that fires nothing drops the queued events as they come, and
+    // nothing can start it again between two of them.
     queued_ticks_ = 0;
     return;
   }
@@ -81,10 +81,10 @@ void HeadlessRuntime::Click(const Line& line) {
   line.ExpectWords(2);
   const std::string name(line.words[1]);
   if (!FindControlAnywhere(name, forms::Control::Kind::CommandButton)) line.Fail("unknown button '" + name + "'");
-  forms::Control* c = InputForm()->FindControl(name);
-  if (c == nullptr || c->kind != forms::Control::Kind::CommandButton)
+  forms::CommandButton* b = InputForm()->FindButton(name);
+  if (b == nullptr)
     line.Fail("button '" + name + "' is not on the window that takes input now (" + InputForm()->Design.Name + ")");
-  DeliverClick(static_cast<forms::CommandButton&>(*c));
+  DeliverClick(*b);
 }
 
 void HeadlessRuntime::Close(const Line& line) {

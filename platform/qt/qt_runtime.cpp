@@ -107,7 +107,7 @@ void QtRuntime::AfterEvent() {
 
 void QtRuntime::WakeLoops() {
   for (const Loop& l : loops_)
-    if (Ending() || (l.form != nullptr && !l.form->Loaded())) l.loop->exit(0);
+    if (LoopShouldReturn(l.form)) l.loop->exit(0);
 }
 
 // --- windows ------------------------------------------------------------------------
@@ -165,7 +165,7 @@ void QtRuntime::OnUnload(forms::Form& f) {
 void QtRuntime::RunLoop(forms::Form* until_unloaded) {
   QEventLoop loop;
   loops_.push_back({until_unloaded, &loop});
-  while (!Ending() && !fatal_ && (until_unloaded == nullptr || until_unloaded->Loaded())) loop.exec();
+  while (!fatal_ && !LoopShouldReturn(until_unloaded)) loop.exec();
   loops_.pop_back();
 }
 
@@ -178,7 +178,7 @@ void QtRuntime::MainLoop() { RunLoop(nullptr); }
 void QtRuntime::TimerChanged(forms::Timer& t) {
   auto& slot = timers_[&t];
   if (!slot) slot = std::make_unique<PreciseTimer>([this, &t] { Dispatch([&] { DeliverTimer(t); }); });
-  if (!fatal_ && !Ending() && t.Parent.Loaded() && t.Enabled() == vb::True && t.Interval() > 0)
+  if (!fatal_ && TimerFires(t))
     slot->Start(static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
   else
     slot->Stop();
