@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "script/state_table.h"
+
 namespace {
 
 void AppendJsonString(std::string& out, std::string_view s) {
@@ -43,75 +45,61 @@ void AppendBox(std::string& out, const forms::Shape& s) {
   out += ']';
 }
 
+void AppendValue(std::string& s, state::Kind kind, const state::Target& t) {
+  using state::Kind;
+  switch (kind) {
+    case Kind::Int16:
+      s += std::to_string(t.int16->value());
+      return;
+    case Kind::Text:
+      return AppendJsonString(s, *t.text);
+    case Kind::Box:
+      return AppendBox(s, *t.shape);
+    case Kind::Bricks:
+      s += '[';
+      for (int i = 0; i < frmGame::kBrickCount; ++i) {
+        const forms::Shape& b = (*t.bricks)(i);
+        if (i > 0) s += ',';
+        s += '[' + std::to_string(b.Visible.value()) + ',' + std::to_string(b.FillStyle.value()) + ']';
+      }
+      s += ']';
+      return;
+    case Kind::Interval:
+      s += std::to_string(t.timer->Interval());
+      return;
+    case Kind::Enabled:
+      s += std::to_string(t.timer->Enabled().value());
+      return;
+    case Kind::Caption:
+      return AppendJsonString(s, *t.shown);
+    case Kind::WindowText:
+      if (t.window->Loaded()) AppendJsonString(s, *t.shown);
+      else s += "null";
+      return;
+    case Kind::Windows:
+      s += '[';
+      for (const forms::Form* f : t.runtime->OpenModals()) {
+        if (s.back() != '[') s += ',';
+        AppendJsonString(s, f->Design.Name);
+      }
+      s += ']';
+      return;
+  }
+}
+
 }  // namespace
 
 std::string DumpLine(Program& P) {
   std::string s;
   s.reserve(1024);
-  auto num = [&s](const char* key, long v) {
-    s += '"';
-    s += key;
-    s += "\":";
-    s += std::to_string(v);
-    s += ',';
-  };
-  auto key = [&s](const char* k) {
-    s += '"';
-    s += k;
-    s += "\":";
-  };
   s += '{';
-  num("BallDX", P.BallDX.value());
-  num("BallDY", P.BallDY.value());
-  num("BatDX", P.BatDX.value());
-  num("Lives", P.Lives.value());
-  num("Level", P.Level.value());
-  num("GameSpeed", P.GameSpeed.value());
-  num("Score", P.Score.value());
-  num("HighScore", P.HighScore.value());
-  num("LastBrick", P.LastBrick.value());
-  num("BricksLeft", P.BricksLeft.value());
-  key("HighScoreName");
-  AppendJsonString(s, P.HighScoreName);
-  s += ',';
-  num("QuitGame", P.QuitGame.value());
-  num("InTick", P.frmGame.InTick.value());
-  key("Ball");
-  AppendBox(s, P.frmGame.Ball);
-  s += ',';
-  key("Bat");
-  AppendBox(s, P.frmGame.Bat);
-  s += ',';
-  key("Bricks");
-  s += '[';
-  for (int i = 0; i < frmGame::kBrickCount; ++i) {
-    const forms::Shape& b = P.frmGame.Bricks(i);
-    if (i > 0) s += ',';
-    s += '[' + std::to_string(b.Visible.value()) + ',' + std::to_string(b.FillStyle.value()) + ']';
+  for (const state::Row& row : state::Rows()) {
+    if (s.size() > 1) s += ',';
+    s += '"';
+    s += row.key;
+    s += "\":";
+    AppendValue(s, row.kind, row.of(P));
   }
-  s += "],";
-  num("Interval", P.frmGame.tmrGameSpeed.Interval());
-  num("Enabled", P.frmGame.tmrGameSpeed.Enabled().value());
-  key("ScoreBar");
-  AppendJsonString(s, P.frmGame.ScoreBar.Caption);
-  s += ',';
-  key("Open");
-  s += '[';
-  for (const forms::Form* f : P.Rt.OpenModals()) {
-    if (s.back() != '[') s += ',';
-    AppendJsonString(s, f->Design.Name);
-  }
-  s += "],";
-  key("PausedCaption");
-  AppendJsonString(s, P.frmGamePaused.CurrentCaption());
-  s += ',';
-  key("MenuLabel");
-  if (P.frmMenu.Loaded()) AppendJsonString(s, P.frmMenu.lblHiscore.Caption);
-  else s += "null";
-  s += ',';
-  key("NameBox");
-  if (P.frmNewHiscore.Loaded()) AppendJsonString(s, P.frmNewHiscore.NewHiScore.Text);
-  else s += "null";
   s += "}\n";
   return s;
 }
