@@ -1,28 +1,59 @@
 // quorrel-script [FILE]: replay a scenario script on the real game code.
-// Reads standard input when FILE is absent or "-".
-#include <cstdio>
-#include <cstring>
-#include <iostream>
+// Reads standard input when FILE is absent or "-"; a FILE whose name begins
+// with "-" is given as "./-name".
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "quorrel_version.h"
+#include "script/fd_writer.h"
 #include "script/script_runner.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quorrel-script [FILE]\n"
+    "Runs the scenario script FILE (standard input when FILE is absent or -) on the game.\n"
+    "  --help     print this and exit\n"
+    "  --version  print the version and exit\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  if (argc > 2) {
-    std::cerr << "usage: quorrel-script [FILE]\n";
-    return script::kExitBadScript;
-  }
-  std::FILE* f = stdin;
-  if (argc == 2 && std::strcmp(argv[1], "-") != 0) {
-    f = std::fopen(argv[1], "rb");
-    if (f == nullptr) {
-      std::cerr << "quorrel-script: cannot open " << argv[1] << ": " << std::strerror(errno) << '\n';
+  script::FdWriter stdout_writer(STDOUT_FILENO, "standard output");
+  std::ostream out(&stdout_writer);
+  out.exceptions(std::ios::badbit);  // a failed write throws the writer's IoError
+
+  const std::string_view arg = argc == 2 ? argv[1] : "";
+  try {
+    if (arg == "--help" || arg == "--version") {
+      out << (arg == "--help" ? kUsage : "quorrel-script " QUORREL_VERSION "\n");
+      out.flush();
+      return script::kExitOk;
+    }
+    if (argc > 2 || (arg.starts_with('-') && arg != "-")) {
+      if (argc == 2) std::cerr << "quorrel-script: unknown option " << arg << '\n';
+      std::cerr << kUsage;
       return script::kExitBadScript;
     }
+    int fd = STDIN_FILENO;
+    std::string name = "standard input";
+    if (argc == 2 && arg != "-") {
+      name = argv[1];
+      fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+      if (fd < 0) throw headless::IoError("cannot open " + name, errno);
+    }
+    headless::FdSource in(fd, name);
+    script::Runner runner(in, out);
+    const int status = runner.Run(std::cerr);
+    if (fd != STDIN_FILENO) ::close(fd);
+    return status;
+  } catch (const headless::IoError& e) {
+    return script::ReportIoError(e, std::cerr);
   }
-  headless::FileSource in(f);
-  script::Runner runner(in, std::cout);
-  const int status = runner.Run(std::cerr);
-  if (f != stdin) std::fclose(f);
-  return status;
 }

@@ -2,6 +2,11 @@
 
 namespace script {
 
+int ReportIoError(const headless::IoError& e, std::ostream& err) {
+  err << "quorrel-script: " << e.what() << '\n';
+  return kExitIo;
+}
+
 Runner::Runner(headless::ByteSource& in, std::ostream& out)
     : out_(out), reader_(in), rt_(reader_, out), program_(rt_), state_(program_) {
   rt_.SetHost(&state_);
@@ -9,19 +14,29 @@ Runner::Runner(headless::ByteSource& in, std::ostream& out)
 
 int Runner::Run(std::ostream& err) {
   try {
+    return RunScript(err);
+  } catch (const headless::IoError& e) {
+    return ReportIoError(e, err);
+  }
+}
+
+// Whatever was printed is written out before a message, so that the two
+// streams read in order.
+int Runner::RunScript(std::ostream& err) {
+  try {
     program_.Run();
     out_ << "ended\n";
-    out_.flush();
+    rt_.WriteOut();
     return kExitOk;
   } catch (const headless::ScriptEnd&) {
-    out_.flush();
+    rt_.WriteOut();
     return kExitOk;
   } catch (const headless::ScriptError& e) {
-    out_.flush();
+    rt_.WriteOut();
     err << e.what() << '\n';
     return kExitBadScript;
   } catch (const vb::Error& e) {
-    out_.flush();
+    rt_.WriteOut();
     err << "Run-time error: " << e.what() << '\n';
     return kExitFatal;
   }

@@ -58,10 +58,16 @@ bool HeadlessRuntime::RunCommand(const Line& line) {
     } else {
       line.ExpectWords(1);
       host_->Dump(out_);
+      WriteOut();
     }
     return false;
   }
   line.Fail("unknown command '" + std::string(cmd) + "'");
+}
+
+void HeadlessRuntime::WriteOut() {
+  out_.flush();
+  if (!out_) throw IoError("cannot write the output");
 }
 
 forms::Form* HeadlessRuntime::FindForm(std::string_view name) const {

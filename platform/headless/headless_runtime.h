@@ -1,6 +1,9 @@
 // The forms runtime without a screen: events come from a script, one command
 // a line (see script_reader.h), and every modal Show runs a nested loop that
 // reads the commands that follow. The clock is whatever the script last set.
+// Each line is run as soon as the reader has it, and what it prints is
+// written out before the next line is read, so a program that writes a line
+// and waits for the answer gets it at once.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,10 @@ class HeadlessRuntime : public forms::Runtime {
   void SetHost(StateHost* host) { host_ = host; }
 
   int Second() override { return second_; }
+
+  // Writes out everything printed so far. Throws IoError when the output
+  // cannot be written (its stream buffer may throw one of its own first).
+  void WriteOut();
 
  protected:
   void OnShow(forms::Form&) override {}

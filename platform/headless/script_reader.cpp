@@ -1,6 +1,9 @@
 #include "platform/headless/script_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -8,6 +11,17 @@ namespace headless {
 
 ScriptError::ScriptError(long line, const std::string& message)
     : std::runtime_error("line " + std::to_string(line) + ": " + message) {}
+
+IoError::IoError(const std::string& what_failed, int err)
+    : std::runtime_error(what_failed + ": " + std::strerror(err)) {}
+
+std::size_t FdSource::Read(char* buf, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw IoError("cannot read " + name_, errno);
+  }
+}
 
 std::size_t ViewSource::Read(char* buf, std::size_t size) {
   const std::size_t n = std::min(size, text_.size() - pos_);
@@ -32,6 +46,37 @@ std::size_t GeneratedSource::Read(char* buf, std::size_t size) {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a well-formed decimal is below 1 in magnitude: the power of ten of
+// its first digit other than 0, its exponent added, is negative. Exact
+// whatever the number of digits or the size of the exponent.
+bool BelowOne(std::string_view word) {
+  std::size_t i = word[0] == '-' ? 1 : 0;
+  const std::size_t int_start = i;
+  while (i < word.size() && IsDigit(word[i])) ++i;
+  const std::size_t int_end = i;
+  std::int64_t power = 0;
+  bool seen = false;
+  for (std::size_t k = int_start; k < int_end && !seen; ++k)
+    if (word[k] != '0') seen = true, power = static_cast<std::int64_t>(int_end - k) - 1;
+  if (i < word.size() && word[i] == '.') {
+    ++i;
+    for (std::int64_t place = 1; i < word.size() && IsDigit(word[i]); ++i, ++place)
+      if (!seen && word[i] != '0') seen = true, power = -place;
+  }
+  std::int64_t exponent = 0;
+  if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+    ++i;
+    const bool negative = word[i] == '-';
+    if (word[i] == '-' || word[i] == '+') ++i;
+    constexpr std::int64_t kFarBeyondAnyLine = 1'000'000'000;  // digits on a line are far fewer
+    for (; i < word.size(); ++i) exponent = std::min(exponent * 10 + (word[i] - '0'), kFarBeyondAnyLine);
+    if (negative) exponent = -exponent;
+  }
+  return power + exponent < 0;
+}
 
 }  // namespace
 
@@ -154,8 +199,9 @@ double ParseDecimal(const Line& line, std::string_view word) {
   double v = 0;
   const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
   (void)ptr;
-  if (ec != std::errc()) line.Fail("number " + std::string(word) + " out of range");
-  return v;
+  if (ec == std::errc()) return v;
+  if (BelowOne(word)) return word[0] == '-' ? -0.0 : 0.0;  // nearer to 0 than any double
+  line.Fail("number " + std::string(word) + " out of range");
 }
 
 }  // namespace headless

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,21 +17,36 @@ class ScriptError : public std::runtime_error {
   ScriptError(long line, const std::string& message);
 };
 
+// A failure of the runner's own input or output: a file that cannot be read,
+// an output that cannot be written. what() says what failed and the
+// system's reason: "cannot read standard input: Bad file descriptor".
+class IoError : public std::runtime_error {
+ public:
+  // `what_failed` such as "cannot read standard input"; `err` an errno value.
+  IoError(const std::string& what_failed, int err);
+  using std::runtime_error::runtime_error;
+};
+
 // Where the bytes of a script come from.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Up to `size` bytes into `buf`; 0 at the end.
+  // Up to `size` bytes into `buf`, at least one unless the script has ended;
+  // 0 at the end. A source may wait for the first byte, never for more.
   virtual std::size_t Read(char* buf, std::size_t size) = 0;
 };
 
-class FileSource : public ByteSource {
+// An open file descriptor, read with read(2): a read returns what has
+// arrived so far, so a line written down a pipe or typed at a terminal is
+// taken as soon as it is there. A failed read throws IoError naming `name`.
+class FdSource : public ByteSource {
  public:
-  explicit FileSource(std::FILE* f) : f_(f) {}
-  std::size_t Read(char* buf, std::size_t size) override { return std::fread(buf, 1, size, f_); }
+  FdSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  std::size_t Read(char* buf, std::size_t size) override;
 
  private:
-  std::FILE* f_;
+  int fd_;
+  std::string name_;
 };
 
 // A script held elsewhere, read without copying it.
@@ -114,6 +128,9 @@ class ScriptReader {
 };
 
 // Number words. Each fails the line when the word is malformed or out of range.
+// A decimal nearer to 0 than the smallest double is 0 (with its sign); one
+// beyond the largest double is out of range. Whether it fits a 32-bit float
+// is for the caller to say.
 std::int64_t ParseInteger(const Line& line, std::string_view word, std::int64_t min, std::int64_t max);
 double ParseDecimal(const Line& line, std::string_view word);
 
