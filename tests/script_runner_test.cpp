@@ -1,9 +1,26 @@
 // quorrel-script's input and output: the commands, the dump line, the end of
-// a run and the lines it refuses.
+// a run and the lines it refuses; and the real program driven through pipes,
+// its failures of input and output, and its command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
+#include "quorrel_version.h"
 #include "testing/script_session.h"
 
 TEST(Dump, StartupLineIsExactlyTheDocumentedOne) {
@@ -192,4 +209,310 @@ TEST(Script, TheClockSecondSeedsTheServe) {
   EXPECT_GT(serves.size(), 10u);
   EXPECT_GE(*serves.begin(), -30);
   EXPECT_LE(*serves.rbegin(), 30);
+}
+
+TEST(Script, DecimalsThatFitAFloatAreStoredRoundedAndTinyOnesAsZero) {
+  const std::string zeros400(400, '0');
+  struct Case {
+    std::string number;
+    bool accepted;
+    std::string as;  // how it must dump: the same as this number (empty: not checked)
+  } cases[] = {
+      {"1e-400", true, "0"},
+      {"-1e-400", true, "-1e-46"},  // the same as any negative number that rounds to 0
+      {"1e-46", true, "0"},
+      {"-1e-46", true, "-0"},
+      {"0.0000000001e-400", true, "0"},
+      {"100000e-410", true, "0"},
+      {"1" + zeros400 + "e-800", true, "0"},
+      {"0." + zeros400 + "1", true, "0"},
+      {"1e-99999999999999999999", true, "0"},
+      {"3.4028235e38", true, "340282346638528859811704183484516925440"},  // the largest float
+      {"-3.4028235e38", true, "-340282346638528859811704183484516925440"},
+      {"1.5e3", true, "1500"},
+      {"3.5e38", false, ""},
+      {"1e39", false, ""},
+      {"0.001e310", false, ""},  // a double, but no float
+      {"1e400", false, ""},
+      {"1" + zeros400, false, ""},
+      {"1e99999999999999999999", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number.size() > 40 ? c.number.substr(0, 40) + "..." : c.number);
+    ScriptSession s("set Ball.Left " + c.number + "\ndump\n");
+    if (!c.accepted) {
+      EXPECT_EQ(s.status, 2);
+      EXPECT_TRUE(s.err.str().starts_with("line 1: ")) << s.err.str();
+      continue;
+    }
+    ASSERT_EQ(s.status, 0) << s.err.str();
+    ScriptSession same("set Ball.Left " + c.as + "\ndump\n");
+    ASSERT_EQ(same.status, 0) << same.err.str();
+    EXPECT_EQ(support::DumpField(s.Lines().back(), "Ball"), support::DumpField(same.Lines().back(), "Ball"));
+    EXPECT_EQ(double(s.Game().Ball.Left), double(same.Game().Ball.Left));
+  }
+}
+
+// The program ends inside a modal window that a tick opened while an older
+// tick waits in another modal window (tests/scripts/end-inside-*.txt): the
+// older tick does not go on, and nothing runs after "ended".
+TEST(Script, NoGameCodeRunsAfterTheEndWhateverWasOnTheStack) {
+  struct Case {
+    const char* file;
+    int lives, bricks_left;  // as the quitting left them
+  } cases[] = {
+      {"end-inside-high-score.txt", 3, 19},          // a new game would set 25 from LastBrick
+      {"end-inside-level-announcement.txt", 1, 19},  // the wall check would lose this life
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::string(QUORREL_TEST_SCRIPTS) + c.file, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << c.file;
+    ScriptSession s(std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.err.str(), "");
+    EXPECT_EQ(s.out.str(), "ended\n");
+    EXPECT_EQ(s.P().LastBrick, 25);
+    EXPECT_EQ(s.P().Lives, c.lives);
+    EXPECT_EQ(s.P().BricksLeft, c.bricks_left);
+    EXPECT_FALSE(s.Game().Loaded());
+    EXPECT_TRUE(s.P().Rt.OpenModals().empty());
+  }
+}
+
+// --- the real program -------------------------------------------------------
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for any answer on a loaded machine; only a hang reaches it.
+constexpr auto kAnswerTimeout = 20s;
+
+// quorrel-script started by the test, with its standard input and output
+// as a case needs them and its standard error always a pipe to the test.
+class ScriptProcess {
+ public:
+  enum class Stream { Pipe, Closed, DevFull, PipeWithoutReader };
+  struct Setup {
+    std::vector<std::string> args = {};
+    Stream in = Stream::Pipe, out = Stream::Pipe;
+    bool ignore_sigpipe = false;
+    std::string cwd = {};
+  };
+
+  explicit ScriptProcess(const Setup& setup) {
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (setup.in == Stream::Pipe && pipe2(in, O_CLOEXEC) != 0) return;
+    if ((setup.out == Stream::Pipe || setup.out == Stream::PipeWithoutReader) && pipe2(out, O_CLOEXEC) != 0) return;
+    if (pipe2(err, O_CLOEXEC) != 0) return;
+    const int full = setup.out == Stream::DevFull ? open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
+    std::vector<std::string> argv_text = {QUORREL_SCRIPT_BINARY};
+    argv_text.insert(argv_text.end(), setup.args.begin(), setup.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (setup.in == Stream::Pipe) dup2(in[0], 0);
+      else close(0);
+      if (setup.out == Stream::DevFull) dup2(full, 1);
+      else if (setup.out == Stream::Closed) close(1);
+      else dup2(out[1], 1);
+      dup2(err[1], 2);
+      if (setup.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
+      if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(126);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    for (int fd : {in[0], out[1], err[1], full})
+      if (fd >= 0) close(fd);
+    in_ = in[1];
+    out_ = out[0];
+    err_ = err[0];
+    if (setup.out == Stream::PipeWithoutReader) {
+      close(out_);
+      out_ = -1;
+    }
+  }
+  ~ScriptProcess() {
+    if (pid_ > 0 && status_ == kRunning) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {in_, out_, err_})
+      if (fd >= 0) close(fd);
+  }
+
+  bool Started() const { return pid_ > 0; }
+  void Write(std::string_view text) {
+    ASSERT_GE(in_, 0);
+    ASSERT_EQ(write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    close(in_);
+    in_ = -1;
+  }
+  // The next line of standard output or error, without its newline; empty
+  // with a test failure when none comes in time.
+  std::string OutLine() { return ReadLine(out_, out_buf_); }
+  std::string ErrLine() { return ReadLine(err_, err_buf_); }
+  // Everything on standard error until the program closes it.
+  std::string AllErr() {
+    std::string all = err_buf_;
+    err_buf_.clear();
+    for (;;) {
+      const std::string more = ReadSome(err_);
+      if (more.empty()) return all;
+      all += more;
+    }
+  }
+  // The exit status; -1 with a test failure when the program does not end in time.
+  int Wait() {
+    const auto until = std::chrono::steady_clock::now() + kAnswerTimeout;
+    while (status_ == kRunning) {
+      int st = 0;
+      const pid_t r = waitpid(pid_, &st, WNOHANG);
+      if (r == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      else if (std::chrono::steady_clock::now() > until) break;
+      else std::this_thread::sleep_for(5ms);
+    }
+    if (status_ == kRunning) ADD_FAILURE() << "quorrel-script did not end";
+    return status_ == kRunning ? -1 : status_;
+  }
+
+ private:
+  static constexpr int kRunning = -1000;
+
+  std::string ReadSome(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kAnswerTimeout).count()));
+    if (ready <= 0) {
+      ADD_FAILURE() << "no answer from quorrel-script in time";
+      return {};
+    }
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  }
+  std::string ReadLine(int fd, std::string& buf) {
+    for (;;) {
+      const std::size_t nl = buf.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buf.substr(0, nl);
+        buf.erase(0, nl + 1);
+        return line;
+      }
+      const std::string more = ReadSome(fd);
+      if (more.empty()) return {};
+      buf += more;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  int status_ = kRunning;
+  std::string out_buf_, err_buf_;
+};
+
+}  // namespace
+
+// A program driving quorrel-script writes a line and waits for the answer:
+// each dump must come before the next line is written, and a bad line's
+// message before the input is closed.
+TEST(RealProgram, AnswersEachLineBeforeTheNextIsWritten) {
+  ScriptProcess p({});
+  ASSERT_TRUE(p.Started());
+  p.Write("click cmdGo\n");
+  p.Write("dump\n");
+  const std::string after_go = p.OutLine();
+  ASSERT_FALSE(after_go.empty()) << "no answer to the first dump before the input was closed";
+  EXPECT_EQ(support::DumpField(after_go, "Open"), "[]") << after_go;
+  EXPECT_EQ(support::DumpField(after_go, "Enabled"), "-1") << after_go;
+  p.Write("tick 10\n");
+  p.Write("dump\n");
+  const std::string after_ticks = p.OutLine();
+  EXPECT_EQ(support::DumpField(after_ticks, "Ball").substr(0, 1), "[") << after_ticks;
+  EXPECT_NE(support::DumpField(after_ticks, "Ball"), support::DumpField(after_go, "Ball"));
+  p.Write("dump\n");
+  EXPECT_EQ(p.OutLine(), after_ticks);  // nothing happened in between
+  p.Write("# a comment, then a line that cannot be run\n");
+  p.Write("tick many\n");
+  EXPECT_TRUE(p.ErrLine().starts_with("line 7: ")) << "the message must come while the input is still open";
+  EXPECT_EQ(p.Wait(), 2);
+  p.CloseInput();
+}
+
+TEST(RealProgram, ItsOwnInputAndOutputFailuresExitFourWithOneLineGivingTheReason) {
+  using Stream = ScriptProcess::Stream;
+  const std::string dir = testing::TempDir();
+  struct Case {
+    const char* what;
+    ScriptProcess::Setup setup;
+    std::string feed;  // written to standard input, which then stays open
+    std::string reason;
+    std::string names;
+  } cases[] = {
+      {"standard output on /dev/full", {.out = Stream::DevFull}, "dump\n", std::strerror(ENOSPC), "standard output"},
+      {"standard output closed", {.out = Stream::Closed}, "dump\n", std::strerror(EBADF), "standard output"},
+      {"a pipe without reader, SIGPIPE ignored",
+       {.out = Stream::PipeWithoutReader, .ignore_sigpipe = true},
+       "dump\n",
+       std::strerror(EPIPE),
+       "standard output"},
+      {"a directory as FILE", {.args = {dir}}, "", std::strerror(EISDIR), dir},
+      {"standard input closed", {.in = Stream::Closed}, "", std::strerror(EBADF), "standard input"},
+      {"a missing FILE", {.args = {dir + "/no-such-script.txt"}}, "", std::strerror(ENOENT),
+       dir + "/no-such-script.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptProcess p(c.setup);
+    ASSERT_TRUE(p.Started());
+    if (!c.feed.empty()) p.Write(c.feed);
+    EXPECT_EQ(p.Wait(), 4);
+    const std::string err = p.AllErr();
+    EXPECT_TRUE(err.starts_with("quorrel-script: ")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(err.ends_with(c.reason + "\n")) << err;
+    EXPECT_NE(err.find(c.names), std::string::npos) << err;
+  }
+}
+
+TEST(RealProgram, CommandLine) {
+  const std::string dir = testing::TempDir();
+  {
+    std::ofstream dash(dir + "/-dash.txt");
+    dash << "dump\n";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_starts, err_starts;
+  } cases[] = {
+      {{"--help"}, 0, "usage: quorrel-script [FILE]", ""},
+      {{"--version"}, 0, "quorrel-script " QUORREL_VERSION, ""},
+      {{"./-dash.txt"}, 0, "{\"BallDX\":", ""},
+      {{"-"}, 0, "", ""},  // standard input, here empty
+      {{"-dash.txt"}, 2, "", "quorrel-script: unknown option -dash.txt"},
+      {{"--bogus"}, 2, "", "quorrel-script: unknown option --bogus"},
+      {{"a", "b"}, 2, "", "usage: quorrel-script [FILE]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ScriptProcess p({.args = c.args, .cwd = dir});
+    ASSERT_TRUE(p.Started());
+    p.CloseInput();
+    const std::string out = p.OutLine();
+    EXPECT_EQ(p.Wait(), c.status);
+    EXPECT_TRUE(out.starts_with(c.out_starts)) << out;
+    const std::string err = p.AllErr();
+    EXPECT_TRUE(err.starts_with(c.err_starts)) << err;
+    if (c.err_starts.empty()) {
+      EXPECT_EQ(err, "");
+    }
+  }
+  ScriptProcess version({.args = {"--version"}});
+  version.CloseInput();
+  EXPECT_EQ(version.OutLine(), "quorrel-script " QUORREL_VERSION);
 }
