@@ -1,18 +1,25 @@
 // Fuzzing quorrel-script: any bytes go through the script reader and the
 // runner exactly as quorrel-script takes them, and the run must end with one
-// of its three statuses and the output that belongs to it:
+// of its statuses and the output that belongs to it:
 //   0  the script ran out or the program ended ("ended" last, nothing after);
 //   2  a line that cannot be run, one message beginning "line N: ";
-//   3  a fatal error of the program, one "Run-time error: " message.
-// A second run of the same script must print exactly the same. Anything
-// else aborts, and so do the sanitizers on any report.
+//   3  a fatal error of the program, one "Run-time error: " message;
+//   4  the runner's own output failed, one "quorrel-script: " message.
+// A second run of the same script must print exactly the same. A third run
+// whose output fails halfway, as a full disk does, must end with status 4
+// after printing the start of the same output. Anything else aborts, and so
+// do the sanitizers on any report.
 //
 // A `tick N` with a huge N is a valid script that just runs for long, so
 // inputs whose ticks add up beyond kMaxTicks are turned away unrun.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +68,32 @@ std::int64_t TicksAskedFor(std::string_view text) {
   return total;
 }
 
+// An output with room for `room` bytes that then fails as a full disk does,
+// throwing the runner's IoError like quorrel-script's own output.
+class FullAfter : public std::streambuf {
+ public:
+  explicit FullAfter(std::size_t room) : room_(room) {}
+  const std::string& taken() const { return taken_; }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) Put(s[i]);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) Put(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  void Put(char c) {
+    if (taken_.size() == room_) throw headless::IoError("cannot write standard output", ENOSPC);
+    taken_ += c;
+  }
+  std::size_t room_;
+  std::string taken_;
+};
+
 [[noreturn]] void Broken(const std::string& why, const std::string& out, const std::string& err) {
   std::fprintf(stderr, "quorrel-script broke its contract: %s\n--- stdout ---\n%s--- stderr ---\n%s\n", why.c_str(),
                out.c_str(), err.c_str());
@@ -99,9 +132,30 @@ void CheckOutcome(std::string_view script, int status, const std::string& out, c
       if (!IsOneLine(err) || !err.starts_with("Run-time error: ") || err.size() <= 17)
         Broken("exit 3 without one \"Run-time error: \" message", out, err);
       return;
+    case script::kExitIo:
+      Broken("exit 4 with an output that cannot fail", out, err);
     default:
       Broken("exit status " + std::to_string(status), out, err);
   }
+}
+
+// The same script again with room for half of what it printed.
+void CheckFullOutput(const std::string& script, const std::string& whole) {
+  headless::StringSource source(script);
+  FullAfter full(whole.size() / 2);
+  std::ostream out(&full);
+  out.exceptions(std::ios::badbit);
+  std::ostringstream err;
+  int status;
+  {
+    script::Runner runner(source, out);
+    status = runner.Run(err);
+  }
+  if (status != script::kExitIo) Broken("a failed output not reported with exit 4", full.taken(), err.str());
+  if (err.str() != "quorrel-script: cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n")
+    Broken("a failed output without its one \"quorrel-script: \" message", full.taken(), err.str());
+  if (whole.compare(0, full.taken().size(), full.taken()) != 0)
+    Broken("a failed output that printed something else before failing", full.taken(), err.str());
 }
 
 }  // namespace
@@ -125,6 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       first = std::to_string(status) + "\n" + out.str() + err.str();
     } else if (std::to_string(status) + "\n" + out.str() + err.str() != first) {
       Broken("a second run of the same script printed something else", out.str(), err.str());
+    } else if (!out.str().empty()) {
+      CheckFullOutput(script, out.str());
     }
   }
   return 0;
