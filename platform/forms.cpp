@@ -170,13 +170,6 @@ void Runtime::Run(Form& startup) {
 
 Form* Runtime::InputForm() const { return modal_stack_.empty() ? startup_ : modal_stack_.back(); }
 
-bool Runtime::TimerFires(const Timer& t) const {
-  return !ending_ && t.Parent.loaded_ && t.Enabled() == vb::True && t.Interval() > 0;
-}
-
-bool Runtime::LoopShouldReturn(const Form* modal) const {
-  return ending_ || (modal != nullptr && !modal->loaded_);
-}
 
 void Runtime::Load(Form& f) {
   if (f.loaded_ || ending_) return;

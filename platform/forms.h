@@ -329,10 +329,12 @@ class Runtime {
   // Whether `t` fires Timer events now: the program is running, t's form is
   // loaded, t is enabled and its Interval is above 0. A timer whose Interval
   // is 0 or less fires nothing.
-  bool TimerFires(const Timer& t) const;
+  bool TimerFires(const Timer& t) const {
+    return !ending_ && t.Parent.loaded_ && t.Enabled() == vb::True && t.Interval() > 0;
+  }
   // Whether the loop that runs until `modal` is unloaded (nullptr: the main
   // loop, which runs until the program ends) must return now.
-  bool LoopShouldReturn(const Form* modal) const;
+  bool LoopShouldReturn(const Form* modal) const { return ending_ || (modal != nullptr && !modal->loaded_); }
 
   // --- event delivery, called by implementations from their loops ---
   // Each calls the handler only if the program has not ended; none may be
