@@ -15,15 +15,6 @@
 
 namespace {
 
-// The ball below the bat and clear of it, falling: the next tick loses it.
-void LoseTheBallAtTheNextTick(Session& s) {
-  auto& g = s.p.frmGame;
-  s.p.BallDX = 0;
-  s.p.BallDY = 200;
-  g.Ball.Left = g.Bat.Left > 3000 ? 100 : 6800;
-  g.Ball.Top = g.Bat.Top + g.Bat.Height;
-}
-
 struct Case {
   const char* name;
   forms::Form& (*outer)(Program&);                 // the window the first tick opens
@@ -38,7 +29,7 @@ TEST(QtEnding, AnEndInsideAWindowOpenedInsideATickResumesNoTickOnTheStack) {
        [](Session& s) {
          s.p.Lives = 1;
          s.p.Score = 500;
-         LoseTheBallAtTheNextTick(s);
+         LoseTheBall(s);
        }},
       {"the level announcement", [](Program& p) -> forms::Form& { return p.frmGamePaused; },
        [](Session& s) {
@@ -66,13 +57,13 @@ TEST(QtEnding, AnEndInsideAWindowOpenedInsideATickResumesNoTickOnTheStack) {
       s.p.frmGame.InTick = vb::False;
       s.p.frmGame.tmrGameSpeed.Enabled(vb::True);
       s.p.Lives = 1;
-      LoseTheBallAtTheNextTick(s);
+      LoseTheBall(s);
     });
     s.MenuShown([&] {
       EXPECT_TRUE(s.Shown(outer));
       s.p.LastBrick = 25;
       s.p.Lives = 1;
-      LoseTheBallAtTheNextTick(s);
+      LoseTheBall(s);
       s.Click(s.p.frmMenu, "CmdQuit");
     });
     s.RunProgram();

@@ -14,16 +14,6 @@
 
 namespace {
 
-// Puts the ball below the bat and clear of it, on its way down: the next
-// tick loses it.
-void LoseTheBall(Session& s) {
-  auto& g = s.p.frmGame;
-  s.p.BallDY = 200;
-  s.p.BallDX = 0;
-  g.Ball.Left = g.Bat.Left > 3000 ? 100 : 6800;
-  g.Ball.Top = g.Bat.Top + g.Bat.Height;
-}
-
 TEST(QtGame, MenuComesFirstAndTheGameWindowAppearsOnlyAfterGo) {
   Session s;
   bool game_hidden_under_menu = false;
