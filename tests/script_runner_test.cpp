@@ -441,6 +441,12 @@ TEST(RealProgram, AnswersEachLineBeforeTheNextIsWritten) {
   EXPECT_TRUE(p.ErrLine().starts_with("line 7: ")) << "the message must come while the input is still open";
   EXPECT_EQ(p.Wait(), 2);
   p.CloseInput();
+
+  ScriptProcess quit({});
+  ASSERT_TRUE(quit.Started());
+  quit.Write("click CmdQuit\n");
+  EXPECT_EQ(quit.OutLine(), "ended");
+  EXPECT_EQ(quit.Wait(), 0) << "the end must not wait for the input to close";
 }
 
 TEST(RealProgram, ItsOwnInputAndOutputFailuresExitFourWithOneLineGivingTheReason) {
