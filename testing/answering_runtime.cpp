@@ -24,10 +24,10 @@ const char* CarryOnButton(std::string_view form_name) {
 void AnsweringRuntime::ModalLoop(forms::Form& f) {
   opened.push_back(f.Design.Name);
   if (on_open) on_open(f);
-  if (!f.Loaded() || Ending()) return;
+  if (LoopShouldReturn(&f)) return;
   if (const char* button = CarryOnButton(f.Design.Name))
-    if (forms::Control* c = f.FindControl(button)) DeliverClick(static_cast<forms::CommandButton&>(*c));
-  if (f.Loaded() && !Ending()) DeliverClose(f);
+    if (forms::CommandButton* b = f.FindButton(button)) DeliverClick(*b);
+  if (!LoopShouldReturn(&f)) DeliverClose(f);
 }
 
 }  // namespace support
