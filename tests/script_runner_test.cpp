@@ -187,6 +187,24 @@ TEST(Script, TicksWhileTheTimerIsStoppedAreDropped) {
   EXPECT_EQ(support::DumpField(lines[1], "Enabled"), "-1");
 }
 
+TEST(Script, ATimerWhoseIntervalIsZeroOrLessFiresNoTick) {
+  struct Case {
+    const char* interval;
+    bool fires;
+  } cases[] = {{"0", false}, {"-1", false}, {"-2147483648", false}, {"1", true}, {"60", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval);
+    ScriptSession s(kGo + "set BallDX 0\nset tmrGameSpeed.Interval " + c.interval + "\ntick 3\ndump\n");
+    ASSERT_EQ(s.status, 0) << s.err.str();
+    EXPECT_EQ(support::DumpField(s.Lines().back(), "Ball"), c.fires ? "[3487.5,2400,255,255]" : "[3487.5,1800,255,255]");
+    EXPECT_EQ(support::DumpField(s.Lines().back(), "Interval"), c.interval);
+  }
+  // A tick dropped while the Interval was 0 stays dropped once it is set again.
+  ScriptSession s(kGo + "set BallDX 0\nset tmrGameSpeed.Interval 0\ntick 3\nset tmrGameSpeed.Interval 60\ntick\ndump\n");
+  ASSERT_EQ(s.status, 0) << s.err.str();
+  EXPECT_EQ(support::DumpField(s.Lines().back(), "Ball"), "[3487.5,2000,255,255]");
+}
+
 TEST(Script, KeysWhileAModalWindowIsOpenNeverReachTheGame) {
   ScriptSession s(kGo + "key 80\nkey 39\nkey 80\nclick Close\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
