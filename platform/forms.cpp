@@ -170,7 +170,6 @@ void Runtime::Run(Form& startup) {
 
 Form* Runtime::InputForm() const { return modal_stack_.empty() ? startup_ : modal_stack_.back(); }
 
-
 void Runtime::Load(Form& f) {
   if (f.loaded_ || ending_) return;
   f.caption_ = f.Design.Caption;
