@@ -6,59 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "game/program.h"
+#include "recording_runtime.h"
 
 namespace {
 
-// A runtime that records what it is asked to do and, in each modal loop,
-// runs the next of the actions the test queued.
-class RecordingRuntime : public forms::Runtime {
- public:
-  std::vector<std::string> log;
-  std::deque<std::function<void(forms::Form&)>> actions;
-  int timer_changes = 0;
-
-  int Second() override { return 0; }
-
- protected:
-  void OnShow(forms::Form& f) override { log.push_back("show " + f.Design.Name); }
-  void OnUnload(forms::Form& f) override { log.push_back("unload " + f.Design.Name); }
-  void ModalLoop(forms::Form& f) override {
-    log.push_back("loop " + f.Design.Name);
-    while (!LoopShouldReturn(&f)) {
-      ASSERT_FALSE(actions.empty()) << "no action left for " << f.Design.Name;
-      auto next = std::move(actions.front());
-      actions.pop_front();
-      next(f);
-    }
-    log.push_back("return " + f.Design.Name);
-  }
-  void MainLoop() override {
-    log.push_back("main loop");
-    while (!LoopShouldReturn(nullptr)) {
-      ASSERT_FALSE(actions.empty()) << "no action left for the main loop";
-      auto next = std::move(actions.front());
-      actions.pop_front();
-      next(*StartupForm());
-    }
-  }
-  void TimerChanged(forms::Timer&) override { ++timer_changes; }
-
- public:
-  void Click(forms::Form& f, const std::string& button) {
-    forms::CommandButton* b = f.FindButton(button);
-    ASSERT_NE(b, nullptr) << button;
-    DeliverClick(*b);
-  }
-  void Close(forms::Form& f) { DeliverClose(f); }
-  void Key(int code) { DeliverKeyDown(code, 0); }
-  void Tick(forms::Timer& t) { DeliverTimer(t); }
-};
+using recording::RecordingRuntime;
 
 // A small window pair: a start-up form that opens a dialog from its load.
 struct Dialog : forms::Form {
@@ -70,6 +25,21 @@ struct Dialog : forms::Form {
     ++unloads;
     if (refuse_close) Cancel = vb::True;
   }
+};
+
+// A form with a control array, a text box and a timer of its own.
+struct Board : forms::Form {
+  explicit Board(forms::Runtime& rt)
+      : Form(rt, {.Name = "board", .Caption = "Board"}),
+        Lamps([this](int i) {
+          return forms::Shape(*this, "Lamps", forms::Shape::Kind::Oval, {i * 100.0, 0, 90, 90},
+                              forms::Shape::kSolid);
+        }),
+        Name(*this, "Name", {0, 100, 900, 285}, "", 5),
+        Clock(*this, "Clock", 60, vb::True) {}
+  forms::ControlArray<forms::Shape, 3> Lamps;
+  forms::TextBox Name;
+  forms::Timer Clock;
 };
 
 struct Main : forms::Form {
@@ -156,13 +126,13 @@ TEST(Forms, InputGoesOnlyToTheInnermostWindow) {
   Dialog dlg(rt);
   Main main(rt, dlg);
   rt.actions.push_back([&](forms::Form& f) {
-    rt.Key(39);       // swallowed by the dialog
-    rt.Close(main);   // the main window takes no input under a modal window
+    rt.Key(forms::key::Right);  // swallowed by the dialog
+    rt.Close(main);             // the main window takes no input under a modal window
     EXPECT_TRUE(main.Loaded());
     f.Unload();
   });
   rt.actions.push_back([&](forms::Form&) {
-    rt.Key(39);
+    rt.Key(forms::key::Right);
     rt.Close(main);
   });
   rt.Run(main);
@@ -177,71 +147,6 @@ TEST(Forms, ShowingAFormThatIsAlreadyShownModallyIsAFatalError) {
   EXPECT_THROW(rt.Run(main), vb::Error);
 }
 
-TEST(Forms, ControlArrayIndexOutsideIsAFatalError) {
-  forms::NullRuntime rt;
-  Program p(rt);
-  EXPECT_NO_THROW(p.frmGame.Bricks(19));
-  EXPECT_THROW(p.frmGame.Bricks(20), vb::Error);
-  EXPECT_THROW(p.frmGame.Bricks(-1), vb::Error);
-}
-
-TEST(Forms, TextBoxRefusesCharactersBeyondItsMaximum) {
-  forms::NullRuntime rt;
-  Program p(rt);
-  forms::TextBox& box = p.frmNewHiscore.NewHiScore;
-  box.Type("abcdefghijklmnopqrstuvwxyz");
-  EXPECT_EQ(box.Text, "abcdefghijklmnopqrst");
-  // Characters, not bytes: twenty-one two-byte letters keep twenty.
-  std::string umlauts;
-  for (int i = 0; i < 21; ++i) umlauts += "\xC3\xA4";
-  box.Type(umlauts);
-  EXPECT_EQ(box.Text, umlauts.substr(0, 40));
-  box.Type("  Ann  ");
-  EXPECT_EQ(box.Text, "  Ann  ");
-}
-
-TEST(Forms, TimerWritesReachTheRuntimeAtOnce) {
-  RecordingRuntime rt;
-  Program p(rt);
-  forms::Timer& t = p.frmGame.tmrGameSpeed;
-  const int before = rt.timer_changes;
-  t.Interval(58);
-  t.Enabled(vb::False);
-  EXPECT_EQ(rt.timer_changes, before + 2);
-  t.Enabled(1);  // any non-zero value means on
-  EXPECT_EQ(t.Enabled(), vb::True);
-}
-
-TEST(Forms, TheGameShowsTheMenuFirstAndTheGameWindowOnlyAfterGo) {
-  for (const char* ending : {"CmdQuit", "close box"}) {
-    RecordingRuntime rt;
-    Program p(rt);
-    rt.actions.push_back([&](forms::Form& menu) {
-      if (std::string(ending) == "close box") rt.Close(menu);
-      else rt.Click(menu, ending);
-    });
-    p.Run();
-    EXPECT_EQ(rt.log.front(), "show frmMenu") << ending;
-    EXPECT_EQ(std::count(rt.log.begin(), rt.log.end(), "show frmGame"), 0) << ending;
-    EXPECT_TRUE(rt.Ending()) << ending;
-  }
-  RecordingRuntime rt;
-  Program p(rt);
-  rt.actions.push_back([&](forms::Form& menu) { rt.Click(menu, "cmdGo"); });
-  rt.actions.push_back([&](forms::Form&) { rt.Close(p.frmGame); });
-  p.Run();
-  EXPECT_EQ(rt.log, (std::vector<std::string>{"show frmMenu", "loop frmMenu", "unload frmMenu", "return frmMenu",
-                                              "show frmGame", "main loop", "unload frmGame"}));
-}
-
-TEST(Forms, NullRuntimeRunsTheGameToItsEnd) {
-  forms::NullRuntime rt;
-  Program p(rt);
-  p.Run();  // the menu is closed by its close box at once: the program ends
-  EXPECT_TRUE(rt.Ending());
-  EXPECT_EQ(p.QuitGame, vb::True);
-  EXPECT_FALSE(p.frmGame.Loaded());
-}
 
 namespace {
 
@@ -396,4 +301,46 @@ TEST(Forms, FindButtonFindsOnlyCommandButtonsOfItsOwnForm) {
   EXPECT_NE(a.FindControl("lblInfo"), nullptr);
   EXPECT_EQ(a.FindButton("cmdok"), nullptr);  // names are case-sensitive
   EXPECT_EQ(a.FindButton(""), nullptr);
+}
+
+TEST(Forms, ControlArrayIndexOutsideIsAFatalError) {
+  forms::NullRuntime rt;
+  Board board(rt);
+  EXPECT_NO_THROW(board.Lamps(0));
+  EXPECT_NO_THROW(board.Lamps(2));
+  EXPECT_THROW(board.Lamps(3), vb::Error);
+  EXPECT_THROW(board.Lamps(-1), vb::Error);
+}
+
+TEST(Forms, TextBoxKeepsItsMaximumOfCharactersNotBytes) {
+  forms::NullRuntime rt;
+  Board board(rt);
+  struct Case {
+    std::string typed, kept;
+  };
+  const Case cases[] = {
+      {"abcdefgh", "abcde"},
+      {"abcde", "abcde"},
+      {"", ""},
+      {" Ann  ", " Ann "},
+      {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9\xC3\xA8", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9"},
+      {"a\xF0\x9F\x99\x82" "bcde", "a\xF0\x9F\x99\x82" "bcd"},
+  };
+  for (const Case& c : cases) {
+    board.Name.Type(c.typed);
+    EXPECT_EQ(board.Name.Text, c.kept) << c.typed;
+    EXPECT_EQ(forms::TextBox::FirstCharacters(c.typed, board.Name.MaxLength), c.kept) << c.typed;
+  }
+}
+
+TEST(Forms, TimerWritesReachTheRuntimeAtOnce) {
+  RecordingRuntime rt;
+  Board board(rt);
+  forms::Timer& t = board.Clock;
+  const int before = rt.timer_changes;
+  t.Interval(58);
+  t.Enabled(vb::False);
+  EXPECT_EQ(rt.timer_changes, before + 2);
+  t.Enabled(1);  // any non-zero value means on
+  EXPECT_EQ(t.Enabled(), vb::True);
 }

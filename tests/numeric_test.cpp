@@ -6,8 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "game/PimModule.h"
-#include "platform/forms.h"
 
 using vb::Int16;
 
@@ -85,44 +83,4 @@ TEST(Single, StoresRoundToFloatAndOverflowBeyondIt) {
   EXPECT_THROW(s = -1e39, vb::Error);
   EXPECT_THROW(s = std::numeric_limits<double>::infinity(), vb::Error);
   EXPECT_THROW(s = std::nan(""), vb::Error);
-}
-
-TEST(Random, SameSeedSameSequenceAndAlwaysBelowOne) {
-  forms::Random a, b;
-  a.Randomize(22.0 / 7.0 * 13);
-  b.Randomize(22.0 / 7.0 * 13);
-  double sum = 0;
-  for (int i = 0; i < 10000; ++i) {
-    const float r = a.Next();
-    ASSERT_EQ(r, b.Next());
-    ASSERT_GE(r, 0.0f);
-    ASSERT_LT(r, 1.0f);
-    sum += r;
-  }
-  EXPECT_NEAR(sum / 10000, 0.5, 0.02);
-  a.Randomize(1.0);
-  b.Randomize(2.0);
-  EXPECT_NE(a.Next(), b.Next());
-}
-
-// A runtime whose clock the test sets.
-class ClockRuntime : public forms::NullRuntime {
- public:
-  int second = 0;
-  int Second() override { return second; }
-};
-
-TEST(RandomInt, StaysWithinZeroToNAndRepeatsWithinASecond) {
-  ClockRuntime rt;
-  int seen_low = 99, seen_high = -1;
-  for (rt.second = 0; rt.second < 60; ++rt.second) {
-    const int first = PimModule::RandomInt(rt, 60).value();
-    EXPECT_EQ(PimModule::RandomInt(rt, 60).value(), first) << "second " << rt.second;
-    EXPECT_GE(first, 0);
-    EXPECT_LE(first, 60);
-    seen_low = std::min(seen_low, first);
-    seen_high = std::max(seen_high, first);
-  }
-  EXPECT_LT(seen_low, seen_high);  // the second does change the draw
-  EXPECT_EQ(PimModule::RandomInt(rt, 0).value(), 0);
 }

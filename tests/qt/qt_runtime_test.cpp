@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "session.h"
+#include "testing/window_geometry.h"
 
 namespace {
 
@@ -172,16 +173,18 @@ struct WindowLook {
   std::vector<std::string> tab_order;                     // focus chain from the first focus
 };
 
+QSize ClientSize(geometry::Size s) { return {s.width, s.height}; }
+
 TEST(QtGame, WindowsHaveTheirDeclaredLooks) {
   const std::vector<WindowLook> looks = {
       {"frmMenu",
-       {272, 66},
+       ClientSize(geometry::kMenu),
        {{"cmdGo", "Start the game..."}, {"CmdQuit", "Quit the game!"}, {"lblHiscore", "The current highest score!"}},
        {"cmdGo", "CmdQuit"}},
-      {"frmGame", {476, 350}, {}, {}},
-      {"frmGamePaused", {177, 41}, {{"Close", "Well, what do you think this button does?"}}, {"Close"}},
+      {"frmGame", ClientSize(geometry::kGame), {}, {}},
+      {"frmGamePaused", ClientSize(geometry::kPause), {{"Close", "Well, what do you think this button does?"}}, {"Close"}},
       {"frmNewHiscore",
-       {153, 54},
+       ClientSize(geometry::kHighScore),
        {{"NewHiScore", "Type your name here..."}, {"Command1", "Continue..."}, {"Label1", "What's your name?"}},
        {"NewHiScore", "Command1"}},
   };

@@ -1,181 +1,20 @@
-// The pieces of the Qt runtime on their own: key codes, the timer, the
-// painting of the playfield, the cursor, the window icon and fatal errors.
+// The playfield as the Qt runtime paints it: the shapes, their fills and
+// stacking, what a repaint after an event leaves, a high pixel ratio, and the
+// game window's icon and cursor.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <vector>
 
 #include "platform/qt/form_window.h"
-#include "platform/qt/keymap.h"
 #include "platform/qt/look.h"
-#include "platform/qt/precise_timer.h"
 #include "platform/qt/qt_runtime.h"
 #include "session.h"
+#include "testing/window_geometry.h"
 
 namespace {
-
-TEST(KeyMap, KeysBecomeVirtualKeyCodesWhateverTheModifiers) {
-  struct Case {
-    int qt_key;
-    Qt::KeyboardModifiers mods;
-    int vk;
-  };
-  const Case cases[] = {
-      {Qt::Key_Left, Qt::NoModifier, 37},
-      {Qt::Key_Right, Qt::NoModifier, 39},
-      {Qt::Key_Up, Qt::NoModifier, 38},
-      {Qt::Key_Down, Qt::NoModifier, 40},
-      {Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, 39},
-      {Qt::Key_Left, Qt::AltModifier, 37},
-      {Qt::Key_P, Qt::NoModifier, 80},
-      {Qt::Key_P, Qt::ShiftModifier, 80},
-      {Qt::Key_A, Qt::NoModifier, 65},
-      {Qt::Key_Z, Qt::ControlModifier, 90},
-      {Qt::Key_0, Qt::NoModifier, 48},
-      {Qt::Key_9, Qt::NoModifier, 57},
-      {Qt::Key_Exclam, Qt::ShiftModifier, 49},  // Shift+1 is still the 1 key
-      {Qt::Key_ParenRight, Qt::ShiftModifier, 48},
-      {Qt::Key_Space, Qt::NoModifier, 32},
-      {Qt::Key_Return, Qt::NoModifier, 13},
-      {Qt::Key_Enter, Qt::KeypadModifier, 13},
-      {Qt::Key_Escape, Qt::NoModifier, 27},
-      {Qt::Key_Tab, Qt::NoModifier, 9},
-      {Qt::Key_Backspace, Qt::NoModifier, 8},
-      {Qt::Key_Shift, Qt::ShiftModifier, 16},
-      {Qt::Key_Control, Qt::ControlModifier, 17},
-      {Qt::Key_Home, Qt::NoModifier, 36},
-      {Qt::Key_Delete, Qt::NoModifier, 46},
-      {Qt::Key_F1, Qt::NoModifier, 112},
-      {Qt::Key_F12, Qt::NoModifier, 123},
-      {Qt::Key_5, Qt::KeypadModifier, 101},
-      {Qt::Key_Left, Qt::KeypadModifier, 37},  // keypad 4 with Num Lock off
-      {Qt::Key_Minus, Qt::NoModifier, 189},
-      {Qt::Key_Underscore, Qt::ShiftModifier, 189},
-      {Qt::Key_Comma, Qt::NoModifier, 188},
-      {Qt::Key_Slash, Qt::NoModifier, 191},
-      {Qt::Key_Minus, Qt::KeypadModifier, 109},
-      {Qt::Key_unknown, Qt::NoModifier, 0},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(qtrt::VirtualKeyCode(c.qt_key, c.mods), c.vk) << "Qt key 0x" << std::hex << c.qt_key;
-  EXPECT_EQ(qtrt::ShiftState(Qt::ShiftModifier | Qt::AltModifier), 5);
-  EXPECT_EQ(qtrt::ShiftState(Qt::ControlModifier | Qt::KeypadModifier), 2);
-}
-
-// --- the timer ----------------------------------------------------------------------
-
-// Runs the event loop until `done` holds (checked at each tick) or a timeout.
-void RunUntil(qtrt::PreciseTimer&, const std::function<bool()>& done, QEventLoop& loop) {
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &loop, [&] { loop.exit(1); });
-  guard.start(10'000);
-  if (!done()) {
-    ASSERT_EQ(loop.exec(), 0) << "timed out";
-  }
-}
-
-TEST(PreciseTimer, KeepsFiringWhileItsOwnCallbackRunsANestedLoop) {
-  constexpr std::int64_t kPeriodNs = 5'000'000;
-  QEventLoop outer, nested;
-  int depth = 0, max_depth = 0, nested_ticks = 0;
-  qtrt::PreciseTimer timer([&] {
-    ++depth;
-    max_depth = std::max(max_depth, depth);
-    if (depth == 1) {
-      nested.exec();  // like a modal window opened inside a tick
-      outer.exit(0);
-    } else if (++nested_ticks == 3) {
-      nested.exit(0);
-    }
-    --depth;
-  });
-  timer.Start(kPeriodNs);
-  RunUntil(timer, [] { return false; }, outer);
-  EXPECT_EQ(nested_ticks, 3);
-  EXPECT_EQ(max_depth, 2);
-}
-
-TEST(PreciseTimer, ALateWakeUpFiresOnceAndKeepsTheSchedule) {
-  // A stall of 7.5 periods: a schedule kept from the last wake-up would put
-  // the third tick half a period off the grid; catching up would fire it at once.
-  constexpr std::int64_t kPeriodNs = 80'000'000;
-  constexpr std::int64_t kStallNs = 7 * kPeriodNs + kPeriodNs / 2;
-  QEventLoop loop;
-  std::vector<std::int64_t> at;
-  std::int64_t started = 0;
-  qtrt::PreciseTimer timer([&] {
-    at.push_back(qtrt::PreciseTimer::Now());
-    if (at.size() == 1) {  // the event loop is stuck for several periods
-      const std::int64_t until = qtrt::PreciseTimer::Now() + kStallNs;
-      while (qtrt::PreciseTimer::Now() < until) {
-      }
-    }
-    if (at.size() == 3) loop.exit(0);
-  });
-  started = qtrt::PreciseTimer::Now();
-  timer.Start(kPeriodNs);
-  RunUntil(timer, [] { return false; }, loop);
-  ASSERT_EQ(at.size(), 3u);
-  // No burst of catch-up ticks after the stall: the third tick waits for a
-  // deadline of its own, on the grid of the first.
-  EXPECT_GT(at[2] - at[1], kPeriodNs / 4);
-  const std::int64_t phase = (at[2] - started) % kPeriodNs;  // lateness past a grid point
-  EXPECT_LT(phase, kPeriodNs / 4) << "phase " << phase;
-}
-
-TEST(PreciseTimer, StopAndRestart) {
-  constexpr std::int64_t kPeriodNs = 2'000'000;
-  QEventLoop loop;
-  int ticks = 0;
-  qtrt::PreciseTimer timer([&] {
-    if (++ticks == 2) loop.exit(0);
-  });
-  timer.Start(kPeriodNs);
-  timer.Stop();
-  EXPECT_FALSE(timer.Active());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(ticks, 0);
-  timer.Start(kPeriodNs);
-  EXPECT_TRUE(timer.Active());
-  RunUntil(timer, [] { return false; }, loop);
-  EXPECT_EQ(ticks, 2);
-}
-
-TEST(PreciseTimer, ARestartInsideATickTakesEffectFromThatMoment) {
-  // As when a new level shortens the interval from inside a tick: the next
-  // tick falls one new period after the restart, neither at once nor on the
-  // old schedule.
-  constexpr std::int64_t kOldPeriodNs = 300'000'000;
-  constexpr std::int64_t kNewPeriodNs = 20'000'000;
-  QEventLoop loop;
-  std::vector<std::int64_t> at;
-  std::int64_t restarted = 0;
-  qtrt::PreciseTimer* self = nullptr;
-  qtrt::PreciseTimer timer([&] {
-    at.push_back(qtrt::PreciseTimer::Now());
-    if (at.size() == 1) {
-      restarted = qtrt::PreciseTimer::Now();
-      self->Start(kNewPeriodNs);
-    }
-    if (at.size() == 3) loop.exit(0);
-  });
-  self = &timer;
-  timer.Start(kOldPeriodNs);
-  RunUntil(timer, [] { return false; }, loop);
-  ASSERT_EQ(at.size(), 3u);
-  EXPECT_GE(at[1] - restarted, kNewPeriodNs);
-  EXPECT_LT(at[1] - restarted, kOldPeriodNs / 2) << "still on the old schedule";
-  EXPECT_GE(at[2] - restarted, 2 * kNewPeriodNs);
-}
-
-// --- the picture ---------------------------------------------------------------------
 
 QColor Px(const QImage& img, double x_twips, double y_twips) {
   return img.pixelColor(static_cast<int>(x_twips / 15), static_cast<int>(y_twips / 15));
@@ -194,7 +33,7 @@ TEST(Painting, PlayfieldAtANewGame) {
   });
   s.CloseGameWindow();
   s.RunProgram();
-  ASSERT_EQ(shot.size(), QSize(476, 350));
+  ASSERT_EQ(shot.size(), QSize(geometry::kGame.width, geometry::kGame.height));
   const QColor black(Qt::black), white(Qt::white), red(Qt::red);
   const QColor back = shot.pixelColor(470, 300);  // the window's own background
 
@@ -239,7 +78,7 @@ TEST(Painting, PlayfieldAtANewGame) {
   EXPECT_EQ(shot.pixelColor(0, 20), black);
   EXPECT_EQ(shot.pixelColor(200, 32), black);
   // Left-aligned: the text starts near the left and ends well before the right.
-  int first_red = 476, last_red = 0;
+  int first_red = geometry::kGame.width, last_red = 0;
   for (int y = 1; y < 32; ++y)
     for (int x = 1; x < 470; ++x)
       if (shot.pixelColor(x, y) == red) first_red = std::min(first_red, x), last_red = std::max(last_red, x);
@@ -318,7 +157,7 @@ TEST(Painting, RepaintingWhatChangedLeavesTheWholePicture) {
   });
   s.CloseGameWindow();
   s.RunProgram();
-  ASSERT_EQ(on_screen.size(), QSize(476, 350));
+  ASSERT_EQ(on_screen.size(), QSize(geometry::kGame.width, geometry::kGame.height));
   on_screen = on_screen.convertToFormat(QImage::Format_RGB32);
   whole = whole.convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(whole.size(), on_screen.size());
@@ -390,45 +229,6 @@ TEST(Looks, GameWindowHasTheProgramsIconAndAClearCursor) {
   ASSERT_EQ(game_icon.size(), QSize(32, 32));
   EXPECT_EQ(game_icon.pixelColor(16, 16), QColor(Qt::red));
   EXPECT_NE(menu_icon.size(), QSize(32, 32)) << "the menu has an icon of its own";
-}
-
-// --- fatal errors -----------------------------------------------------------------
-
-struct Bomb : forms::Form {
-  explicit Bomb(forms::Runtime& rt)
-      : Form(rt, {.Name = "Bomb", .Caption = "Bomb", .ClientWidth = 1500, .ClientHeight = 600}),
-        Fire(*this, "Fire", {0, 0, 1500, 600}, "Fire", {}) {
-    Fire.TabIndex = 0;
-    Fire.Click = [] { vb::Overflow(); };
-  }
-  forms::CommandButton Fire;
-};
-
-void ClickBombThenAnswerTheErrorBox() {
-  qtrt::QtRuntime rt;
-  Bomb bomb(rt);
-  QTimer poll;
-  poll.setInterval(1);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      std::fprintf(stderr, "box: %s [%s]\n", qPrintable(box->text()),
-                   box->icon() == QMessageBox::Critical ? "critical" : "other");
-      box->button(QMessageBox::Ok)->click();
-    } else if (rt.WindowOf(bomb) != nullptr && rt.WindowOf(bomb)->isVisible()) {
-      static bool fired = false;
-      if (!fired) {
-        fired = true;
-        QTimer::singleShot(0, [&] { QTest::mouseClick(rt.WindowOf(bomb)->ControlWidget("Fire"), Qt::LeftButton); });
-      }
-    }
-  });
-  poll.start();
-  std::exit(rt.Exec([&] { rt.Run(bomb); }) + 100);  // not reached: the error ends the process
-}
-
-TEST(FatalErrorDeathTest, ShowsTheMessageThenEndsWithStatusOne) {
-  EXPECT_EXIT(ClickBombThenAnswerTheErrorBox(), ::testing::ExitedWithCode(qtrt::QtRuntime::kFatalExitStatus),
-              "box: Overflow \\[critical\\]");
 }
 
 }  // namespace

@@ -219,6 +219,89 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
   EXPECT_EQ(game->Stderr(), "");
 }
 
+// What a memcheck log says: its error summary, the "definitely lost" line,
+// the invalid reads, writes and frees, and the leak records of the game's own
+// allocations.
+struct MemcheckLog {
+  std::string summary, lost, leaks_in_game;
+  long invalid = 0;
+};
+
+// A leak is the game's when the first frame past the allocator and the C and
+// C++ runtimes is in the game's own sources (under `source_dir`).
+bool AllocatedByGame(const std::string& record, const std::string& source_dir) {
+  std::istringstream frames(record);
+  std::string f;
+  std::getline(frames, f);  // the heading
+  while (std::getline(frames, f)) {
+    if (f.find("vgpreload") != std::string::npos || f.find("/libstdc++") != std::string::npos ||
+        f.find("/libc.so") != std::string::npos)
+      continue;
+    return f.find(source_dir) != std::string::npos;
+  }
+  return false;
+}
+
+MemcheckLog ReadMemcheckLog(std::istream& in, const std::string& source_dir) {
+  MemcheckLog m;
+  std::string line, leak;
+  bool in_leak = false;
+  while (std::getline(in, line)) {
+    const auto body = line.find("== ");
+    const std::string text = body == std::string::npos ? line : line.substr(body + 3);
+    if (text.find("Invalid read") != std::string::npos || text.find("Invalid write") != std::string::npos ||
+        text.find("Invalid free") != std::string::npos)
+      ++m.invalid;
+    if (text.rfind("ERROR SUMMARY:", 0) == 0) m.summary = text;
+    if (text.find("definitely lost:") != std::string::npos) m.lost = text;
+    if (text.find("are definitely lost in loss record") != std::string::npos) {
+      in_leak = true;
+      leak = text + "\n";
+      continue;
+    }
+    if (in_leak) {
+      if (text.empty()) {
+        in_leak = false;
+        if (AllocatedByGame(leak, source_dir)) m.leaks_in_game += leak;
+      } else {
+        leak += text + "\n";
+      }
+    }
+  }
+  return m;
+}
+
+TEST(MemcheckLog, CountsInvalidAccessesAndKeepsOnlyTheGamesOwnLeaks) {
+  std::istringstream log(
+      "==12== Invalid read of size 4\n"
+      "==12==    at 0x1: f (/src/game/frmGame.cpp:10)\n"
+      "==12== \n"
+      "==12== 8 bytes in 1 blocks are definitely lost in loss record 1 of 2\n"
+      "==12==    at 0x2: malloc (vgpreload_memcheck-amd64-linux.so)\n"
+      "==12==    by 0x3: QObject::QObject (/usr/lib/libQt6Core.so.6)\n"
+      "==12==    by 0x4: frmGame::frmGame (/src/game/frmGame.cpp:50)\n"
+      "==12== \n"
+      "==12== 16 bytes in 1 blocks are definitely lost in loss record 2 of 2\n"
+      "==12==    at 0x2: operator new (vgpreload_memcheck-amd64-linux.so)\n"
+      "==12==    by 0x5: std::string (/usr/lib/libstdc++.so.6)\n"
+      "==12==    by 0x6: frmMenu::frmMenu (/src/dialogs/frmMenu.cpp:7)\n"
+      "==12== \n"
+      "==12==    definitely lost: 24 bytes in 2 blocks\n"
+      "==12== Invalid write of size 1\n"
+      "==12== Invalid free() / delete / delete[] / realloc()\n"
+      "==12== ERROR SUMMARY: 5 errors from 5 contexts\n");
+  const MemcheckLog m = ReadMemcheckLog(log, "/src/");
+  EXPECT_EQ(m.invalid, 3);
+  EXPECT_EQ(m.summary, "ERROR SUMMARY: 5 errors from 5 contexts");
+  EXPECT_EQ(m.lost, "   definitely lost: 24 bytes in 2 blocks");
+  EXPECT_EQ(m.leaks_in_game,
+            "16 bytes in 1 blocks are definitely lost in loss record 2 of 2\n"
+            "   at 0x2: operator new (vgpreload_memcheck-amd64-linux.so)\n"
+            "   by 0x5: std::string (/usr/lib/libstdc++.so.6)\n"
+            "   by 0x6: frmMenu::frmMenu (/src/dialogs/frmMenu.cpp:7)\n")
+      << "the first leak's first frame past the allocator is Qt's, not the game's";
+}
+
 // Valgrind's memcheck on the real program: start-up, Go!, some play, P,
 // Continue..., then the bat held against the left wall until the last ball
 // is lost, and Quit! in the menu that follows. No invalid read or write
@@ -273,49 +356,12 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
   const std::string log = ::testing::TempDir() + "/quorrel-valgrind." + std::to_string(game.Pid()) + ".log";
   std::ifstream in(log);
   ASSERT_TRUE(in) << "no valgrind log " << log;
-  std::string line, summary, lost, leak, leaks_in_game;
-  long invalid = 0;
-  bool in_leak = false;
-  // A leak is the game's when the first frame past the allocator and the
-  // C and C++ runtimes is in the game's own sources.
-  auto allocated_by_game = [](const std::string& record) {
-    std::istringstream frames(record);
-    std::string f;
-    std::getline(frames, f);  // the heading
-    while (std::getline(frames, f)) {
-      if (f.find("vgpreload") != std::string::npos || f.find("/libstdc++") != std::string::npos ||
-          f.find("/libc.so") != std::string::npos)
-        continue;
-      return f.find(QUORREL_SOURCE_DIR) != std::string::npos;
-    }
-    return false;
-  };
-  while (std::getline(in, line)) {
-    const auto body = line.find("== ");
-    const std::string text = body == std::string::npos ? line : line.substr(body + 3);
-    if (text.find("Invalid read") != std::string::npos || text.find("Invalid write") != std::string::npos ||
-        text.find("Invalid free") != std::string::npos)
-      ++invalid;
-    if (text.rfind("ERROR SUMMARY:", 0) == 0) summary = text;
-    if (text.find("definitely lost:") != std::string::npos) lost = text;
-    if (text.find("are definitely lost in loss record") != std::string::npos) {
-      in_leak = true;
-      leak = text + "\n";
-      continue;
-    }
-    if (in_leak) {
-      if (text.empty()) {
-        in_leak = false;
-        if (allocated_by_game(leak)) leaks_in_game += leak;
-      } else {
-        leak += text + "\n";
-      }
-    }
-  }
+  const MemcheckLog m = ReadMemcheckLog(in, QUORREL_SOURCE_DIR);
+  const std::string &summary = m.summary, &lost = m.lost;
   std::printf("valgrind: %s; %s\n", summary.c_str(), lost.c_str());
   EXPECT_FALSE(summary.empty()) << "valgrind did not finish its log";
-  EXPECT_EQ(invalid, 0) << "see " << log;
-  EXPECT_EQ(leaks_in_game, "");
+  EXPECT_EQ(m.invalid, 0) << "see " << log;
+  EXPECT_EQ(m.leaks_in_game, "");
 }
 
 }  // namespace
