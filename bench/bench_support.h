@@ -82,7 +82,7 @@ class PlayBot : public headless::GeneratedSource {
     Steer();
     // Look again every tick while the ball comes down close to the bat, less
     // often while it is far away or going up.
-    const frmGame& g = P->frmGame;
+    const frmGameForm& g = P->frmGame;
     const double gap = g.Bat.Top - (g.Ball.Top + g.Ball.Height);
     std::int64_t n = P->BallDY > 0 && gap < 1200 ? 1 : 3;
     n = std::min(n, target_ - counter_->real);
@@ -91,7 +91,7 @@ class PlayBot : public headless::GeneratedSource {
   }
 
   void Steer() {
-    frmGame& g = P->frmGame;
+    frmGameForm& g = P->frmGame;
     const double field = g.Width();
     const double ball_w = g.Ball.Width, bat_w = g.Bat.Width;
     const int dy = P->BallDY.value();

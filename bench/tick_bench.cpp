@@ -1,4 +1,4 @@
-// One game tick, the real frmGame::tmrGameSpeed_Timer, delivered through the
+// One game tick, the real frmGameForm::tmrGameSpeed_Timer, delivered through the
 // runtime's event delivery (forms::Runtime::DeliverTimer) as every runtime
 // delivers it.
 //
@@ -70,14 +70,14 @@ constexpr TickStart kAmongBricks{3100, 1300, -7, -200, {8, 2}, -200};
 constexpr TickStart kOpenField{3107, 3000, -7, 200, {-1, -1}, 200};
 
 void Restore(Program& p, const TickStart& s) {
-  frmGame& g = p.frmGame;
+  frmGameForm& g = p.frmGame;
   g.Ball.Left = s.ball_left;
   g.Ball.Top = s.ball_top;
   p.BallDX = s.ball_dx;
   p.BallDY = s.ball_dy;
   g.Bat.Left = 2711.25;
   p.BatDX = 0;
-  for (int i = 0; i < frmGame::kBrickCount; ++i) {
+  for (int i = 0; i < frmGameForm::kBrickCount; ++i) {
     g.Bricks(i).Visible = vb::True;
     g.Bricks(i).FillStyle = forms::Shape::kDiagonalCross;
   }
@@ -89,7 +89,7 @@ void RunSteady(benchmark::State& state, const TickStart& start) {
   forms::Timer& timer = game.p.frmGame.tmrGameSpeed;
   Restore(game.p, start);
   game.rt.DeliverTimer(timer);
-  for (int i = 0; i < frmGame::kBrickCount; ++i) {
+  for (int i = 0; i < frmGameForm::kBrickCount; ++i) {
     const bool damaged = i == start.damaged[0] || i == start.damaged[1];
     if (game.p.frmGame.Bricks(i).FillStyle != (damaged ? forms::Shape::kDownwardDiagonal : forms::Shape::kDiagonalCross))
       return state.SkipWithError("the tick did not damage the bricks it should");
@@ -129,7 +129,7 @@ void BM_TickLongPlay(benchmark::State& state) {
   support::AnsweringRuntime rt;
   Program p(rt);
   p.Run();  // loads the game, answers the menu with "Go!", and returns
-  frmGame& g = p.frmGame;
+  frmGameForm& g = p.frmGame;
   const double field = g.Width();
   std::uint64_t rng = 12345;
   double offset = 0;

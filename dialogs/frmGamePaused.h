@@ -7,9 +7,9 @@
 
 struct Program;
 
-class frmGamePaused : public forms::Form {
+class frmGamePausedForm : public forms::Form {
  public:
-  explicit frmGamePaused(Program& p);
+  explicit frmGamePausedForm(Program& p);
 
   forms::CommandButton Close;
 

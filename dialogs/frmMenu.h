@@ -7,9 +7,9 @@
 
 struct Program;
 
-class frmMenu : public forms::Form {
+class frmMenuForm : public forms::Form {
  public:
-  explicit frmMenu(Program& p);
+  explicit frmMenuForm(Program& p);
 
   forms::Label lblHiscore;
   forms::CommandButton cmdGo;

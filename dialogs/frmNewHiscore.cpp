@@ -1,15 +1,15 @@
 #include "dialogs/frmNewHiscore.h"
 
-#include "game/looks.h"
+#include "game/fonts.h"
 #include "game/program.h"
 
-frmNewHiscore::frmNewHiscore(Program& p)
+frmNewHiscoreForm::frmNewHiscoreForm(Program& p)
     : Form(p.Rt,
            {.Name = "frmNewHiscore", .Caption = "A NEW High Score!!!", .ClientWidth = 2295, .ClientHeight = 810}),
       Label1(*this, "Label1", {120, 0, 1935, 255}, "And your name is?", forms::Label::Align::Center,
-             looks::kDialogFont, forms::kBlack, /*opaque=*/false),
+             fonts::kDialogFont, forms::kBlack, /*opaque=*/false),
       NewHiScore(*this, "NewHiScore", {120, 360, 1215, 285}, "Pim", kNameMaxChars),
-      Command1(*this, "Command1", {1440, 240, 735, 495}, "Okay!", looks::kDialogFont),
+      Command1(*this, "Command1", {1440, 240, 735, 495}, "Okay!", fonts::kDialogFont),
       P(p) {
   Label1.ToolTipText = "What's your name?";
   Label1.TabIndex = 1;
@@ -20,7 +20,7 @@ frmNewHiscore::frmNewHiscore(Program& p)
   Command1.Click = [this] { Command1_Click(); };
 }
 
-void frmNewHiscore::Command1_Click() { Unload(); }
+void frmNewHiscoreForm::Command1_Click() { Unload(); }
 
 // The name is stored as typed: no trimming, empty allowed; the window always closes.
-void frmNewHiscore::Form_Unload(vb::Int16& /*Cancel*/) { P.HighScoreName = NewHiScore.Text; }
+void frmNewHiscoreForm::Form_Unload(vb::Int16& /*Cancel*/) { P.HighScoreName = NewHiScore.Text; }

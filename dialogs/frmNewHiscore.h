@@ -6,9 +6,9 @@
 
 struct Program;
 
-class frmNewHiscore : public forms::Form {
+class frmNewHiscoreForm : public forms::Form {
  public:
-  explicit frmNewHiscore(Program& p);
+  explicit frmNewHiscoreForm(Program& p);
 
   static constexpr int kNameMaxChars = 20;
 

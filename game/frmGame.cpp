@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/PimModule.h"
-#include "game/looks.h"
+#include "game/fonts.h"
 #include "game/program.h"
 
 using vb::Int16;
@@ -31,7 +31,7 @@ constexpr int kHitTwice = forms::Shape::kTransparent;
 struct BrickPlace {
   double Left, Top, Width;
 };
-constexpr BrickPlace kBrickTable[frmGame::kBrickCount] = {
+constexpr BrickPlace kBrickTable[frmGameForm::kBrickCount] = {
     {0, 1200, 1215},    {1200, 1200, 1215}, {2400, 1200, 1215}, {3600, 1200, 1215},
     {4800, 1200, 1215}, {6000, 1200, 1215}, {600, 960, 1215},   {1800, 960, 1215},
     {3000, 960, 1215},  {4200, 960, 1215},  {5400, 960, 1215},  {600, 1440, 1215},
@@ -45,15 +45,15 @@ constexpr double kBrickHeight = 255;
 constexpr int kZBat = 4, kZShape1 = 5, kZBall = 6, kZScoreBar = 23;
 constexpr int BrickZOrder(int i) { return i >= 16 ? 19 - i : 7 + (15 - i); }
 
-forms::Shape MakeBrick(frmGame& form, int i) {
+forms::Shape MakeBrick(frmGameForm& form, int i) {
   const BrickPlace& b = kBrickTable[i];
-  return forms::Shape(form, "Bricks(" + std::to_string(i) + ")", forms::Shape::Kind::Rectangle,
+  return forms::Shape(form, "Bricks(" + std::to_string(i) + ")", forms::Shape::Figure::Rectangle,
                       {b.Left, b.Top, b.Width, kBrickHeight}, kUnhurt);
 }
 
 }  // namespace
 
-frmGame::frmGame(Program& p)
+frmGameForm::frmGameForm(Program& p)
     : Form(p.Rt, {.Name = "frmGame",
                   .Caption = "Quorrel",
                   .ClientWidth = 7140,
@@ -62,11 +62,11 @@ frmGame::frmGame(Program& p)
                   .HasIcon = true,
                   .TransparentCursor = true,
                   .PersistentDrawing = true}),
-      ScoreBar(*this, "ScoreBar", {0, 0, 7215, 495}, "Score: ", forms::Label::Align::Left, looks::kSystemBold,
+      ScoreBar(*this, "ScoreBar", {0, 0, 7215, 495}, "Score: ", forms::Label::Align::Left, fonts::kSystemBold,
                forms::kRed, /*opaque=*/true, forms::kWhite),
-      Shape1(*this, "Shape1", forms::Shape::Kind::Rectangle, {0, 0, 7215, 495}, forms::Shape::kTransparent),
-      Ball(*this, "Ball", forms::Shape::Kind::Oval, {3480, 1800, 255, 255}, forms::Shape::kSolid, forms::kWhite),
-      Bat(*this, "Bat", forms::Shape::Kind::Oval, {2520, 5040, 1575, 375}, forms::Shape::kSolid, forms::kBlack),
+      Shape1(*this, "Shape1", forms::Shape::Figure::Rectangle, {0, 0, 7215, 495}, forms::Shape::kTransparent),
+      Ball(*this, "Ball", forms::Shape::Figure::Oval, {3480, 1800, 255, 255}, forms::Shape::kSolid, forms::kWhite),
+      Bat(*this, "Bat", forms::Shape::Figure::Oval, {2520, 5040, 1575, 375}, forms::Shape::kSolid, forms::kBlack),
       Bricks([this](int i) { return MakeBrick(*this, i); }),
       tmrGameSpeed(*this, "tmrGameSpeed", 100, vb::True),
       P(p) {
@@ -80,14 +80,14 @@ frmGame::frmGame(Program& p)
 
 // --- start-up and new games --------------------------------------------------
 
-void frmGame::Form_Load() {
-  P.LastBrick = frmGame::kBrickCount - 1;
+void frmGameForm::Form_Load() {
+  P.LastBrick = frmGameForm::kBrickCount - 1;
   P.HighScore = 150;
   P.HighScoreName = "Pim Q";
   NewGame();
 }
 
-void frmGame::NewGame() {
+void frmGameForm::NewGame() {
   P.BricksLeft = P.LastBrick;
   P.Score = 0;
   Bat.Width = Width() / 4;
@@ -106,7 +106,7 @@ void frmGame::NewGame() {
 
 // Ball in the middle falling at 200 twips per tick with sideways speed dx, the
 // bat centred and still. Used by NewGame, LoseLife and NextLevel alike.
-void frmGame::Serve(Int16 dx) {
+void frmGameForm::Serve(Int16 dx) {
   P.BallDX = dx;
   P.BallDY = kServeSpeedDown;
   Ball.Left = Width() / 2 - Ball.Width / 2;
@@ -116,7 +116,7 @@ void frmGame::Serve(Int16 dx) {
 }
 
 // Bricks 0 to BricksLeft (the bound read once) stand unhurt again.
-void frmGame::StandAllBricks() {
+void frmGameForm::StandAllBricks() {
   const Int16 last = P.BricksLeft;
   for (Int16 i = 0; i <= last; i = i + 1) {
     Bricks(i).Visible = vb::True;
@@ -126,7 +126,7 @@ void frmGame::StandAllBricks() {
 
 // --- the tick ------------------------------------------------------------------
 
-void frmGame::tmrGameSpeed_Timer() {
+void frmGameForm::tmrGameSpeed_Timer() {
   if (InTick == vb::True) return;
   InTick = vb::True;
 
@@ -153,7 +153,7 @@ void frmGame::tmrGameSpeed_Timer() {
 
 // --- keyboard --------------------------------------------------------------------
 
-void frmGame::Form_KeyDown(Int16 KeyCode, Int16 /*Shift*/) {
+void frmGameForm::Form_KeyDown(Int16 KeyCode, Int16 /*Shift*/) {
   if (KeyCode == forms::key::Right) {
     if (P.BatDX < 0) P.BatDX = P.BatDX / 2;
     if (P.BatDX < kBatTopSpeed) P.BatDX = P.BatDX + kBatImpulse;
@@ -169,59 +169,76 @@ void frmGame::Form_KeyDown(Int16 KeyCode, Int16 /*Shift*/) {
 
 // --- collisions ------------------------------------------------------------------
 
-void frmGame::CheckBricks() {
+// Every standing brick, in index order: the ball's corners inside it are
+// counted into HitX/HitY and hit it. Clearing the last brick starts the next
+// level at once. Then the ball bounces off the sides that were touched.
+void frmGameForm::CheckBricks() {
   Int16 HitX = 0, HitY = 0;
   const Int16 last = P.LastBrick;
 
   for (Int16 i = 0; i <= last; i = i + 1) {
     forms::Shape& brick = Bricks(i);
     if (brick.Visible != vb::True) continue;
-    Int16 BrickHit = vb::False;
-
-    // Is the ball's corner (x, y) strictly inside this brick?
-    auto inside = [&brick](double x, double y) {
-      return x > brick.Left && brick.Left + brick.Width > x && y > brick.Top &&
-             brick.Top + brick.Height > y;
-    };
-    if (inside(Ball.Left, Ball.Top)) {  // top-left
-      HitX = HitX - 1, HitY = HitY - 1, BrickHit = vb::True;
-    }
-    if (inside(Ball.Left + Ball.Width, Ball.Top)) {  // top-right
-      HitX = HitX + 1, HitY = HitY - 1, BrickHit = vb::True;
-    }
-    if (inside(Ball.Left, Ball.Top + Ball.Height)) {  // bottom-left
-      HitX = HitX - 1, HitY = HitY + 1, BrickHit = vb::True;
-    }
-    if (inside(Ball.Left + Ball.Width, Ball.Top + Ball.Height)) {  // bottom-right
-      HitX = HitX + 1, HitY = HitY + 1, BrickHit = vb::True;
-    }
-
-    if (BrickHit == vb::True) {
-      switch (brick.FillStyle.value()) {
-        case kUnhurt:
-          brick.FillStyle = kHitOnce;
-          break;
-        case kHitOnce:
-          brick.FillStyle = kHitTwice;
-          break;
-        case kHitTwice:
-          brick.Visible = vb::False;
-          P.BricksLeft = P.BricksLeft - 1;
-          P.Score = vb::AddSaturating(P.Score, kBrickPoints);
-          UpdateScoreBar();
-          if (P.BricksLeft == -1) {
-            NextLevel();
-            return;
-          }
-          break;
-        default:
-          break;
-      }
-    }
+    if (CountCornersIn(brick, HitX, HitY) == vb::True && HitBrick(brick)) return;
   }
+  BounceOffBricks(HitX, HitY);
+}
 
+// Adds -1 or +1 per axis to HitX/HitY for each corner of the ball strictly
+// inside the brick, checked top-left, top-right, bottom-left, bottom-right;
+// -1 when any corner is inside.
+Int16 frmGameForm::CountCornersIn(const forms::Shape& brick, Int16& HitX, Int16& HitY) {
+  Int16 BrickHit = vb::False;
+  // Is the ball's corner (x, y) strictly inside this brick?
+  auto inside = [&brick](double x, double y) {
+    return x > brick.Left && brick.Left + brick.Width > x && y > brick.Top &&
+           brick.Top + brick.Height > y;
+  };
+  if (inside(Ball.Left, Ball.Top)) {  // top-left
+    HitX = HitX - 1, HitY = HitY - 1, BrickHit = vb::True;
+  }
+  if (inside(Ball.Left + Ball.Width, Ball.Top)) {  // top-right
+    HitX = HitX + 1, HitY = HitY - 1, BrickHit = vb::True;
+  }
+  if (inside(Ball.Left, Ball.Top + Ball.Height)) {  // bottom-left
+    HitX = HitX - 1, HitY = HitY + 1, BrickHit = vb::True;
+  }
+  if (inside(Ball.Left + Ball.Width, Ball.Top + Ball.Height)) {  // bottom-right
+    HitX = HitX + 1, HitY = HitY + 1, BrickHit = vb::True;
+  }
+  return BrickHit;
+}
+
+// One hit: the first two change the brick's pattern, the third removes it
+// and scores. True when that was the level's last brick and the next level
+// has begun.
+bool frmGameForm::HitBrick(forms::Shape& brick) {
+  switch (brick.FillStyle.value()) {
+    case kUnhurt:
+      brick.FillStyle = kHitOnce;
+      break;
+    case kHitOnce:
+      brick.FillStyle = kHitTwice;
+      break;
+    case kHitTwice:
+      brick.Visible = vb::False;
+      P.BricksLeft = P.BricksLeft - 1;
+      P.Score = vb::AddSaturating(P.Score, kBrickPoints);
+      UpdateScoreBar();
+      if (P.BricksLeft == -1) {
+        NextLevel();
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+// Reverse an axis only when the ball is moving into the side that touched.
+void frmGameForm::BounceOffBricks(Int16 HitX, Int16 HitY) {
   if (HitX == 0 && HitY == 0) return;
-  // Reverse an axis only when the ball is moving into the side that touched.
   if ((HitY < 0 && P.BallDY < 0) || (HitY > 0 && P.BallDY > 0)) {
     P.BallDY = -P.BallDY;
     Ball.Top = Ball.Top + P.BallDY;
@@ -232,7 +249,7 @@ void frmGame::CheckBricks() {
   }
 }
 
-void frmGame::CheckWallsAndBat() {
+void frmGameForm::CheckWallsAndBat() {
   if (Ball.Left < 0) {
     Ball.Left = 0;
     P.BallDX = -P.BallDX;
@@ -265,14 +282,14 @@ void frmGame::CheckWallsAndBat() {
 
 // --- lives, levels, game over ------------------------------------------------------
 
-void frmGame::LoseLife() {
+void frmGameForm::LoseLife() {
   P.Lives = P.Lives - 1;
   Serve(PimModule::RandomInt(Rt, kServeSpread) - kServeSpread / 2);
   UpdateScoreBar();
   if (P.Lives == 0) GameOver();
 }
 
-void frmGame::NextLevel() {
+void frmGameForm::NextLevel() {
   Serve(0);
   P.BricksLeft = P.LastBrick;
   StandAllBricks();
@@ -291,7 +308,7 @@ void frmGame::NextLevel() {
   tmrGameSpeed.Enabled(vb::True);
 }
 
-void frmGame::GameOver() {
+void frmGameForm::GameOver() {
   if (P.Score > P.HighScore) {
     P.HighScore = P.Score;
     P.frmNewHiscore.Show();
@@ -299,9 +316,9 @@ void frmGame::GameOver() {
   NewGame();
 }
 
-void frmGame::UpdateScoreBar() { ScoreBar.Caption = ScoreBarText(); }
+void frmGameForm::UpdateScoreBar() { ScoreBar.Caption = ScoreBarText(); }
 
-std::string frmGame::ScoreBarText() const {
+std::string frmGameForm::ScoreBarText() const {
   const char* lives_word = P.Lives == 1 ? " life, " : " Lives, ";
   return "Level " + vb::CStr(P.Level) + ", " + vb::CStr(P.Lives) + lives_word + "Score: " + vb::CStr(P.Score);
 }

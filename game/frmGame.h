@@ -6,9 +6,9 @@
 
 struct Program;
 
-class frmGame : public forms::Form {
+class frmGameForm : public forms::Form {
  public:
-  explicit frmGame(Program& p);
+  explicit frmGameForm(Program& p);
 
   static constexpr int kBrickCount = 20;
 
@@ -35,6 +35,9 @@ class frmGame : public forms::Form {
   void Serve(vb::Int16 dx);
   void StandAllBricks();
   void CheckBricks();
+  vb::Int16 CountCornersIn(const forms::Shape& brick, vb::Int16& HitX, vb::Int16& HitY);
+  bool HitBrick(forms::Shape& brick);
+  void BounceOffBricks(vb::Int16 HitX, vb::Int16 HitY);
   void CheckWallsAndBat();
   void LoseLife();
   void NextLevel();

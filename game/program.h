@@ -21,8 +21,10 @@ struct Program : modGlobals {
   void Run() { Rt.Run(frmGame); }
 
   forms::Runtime& Rt;
-  ::frmGame frmGame;
-  ::frmMenu frmMenu;
-  ::frmGamePaused frmGamePaused;
-  ::frmNewHiscore frmNewHiscore;
+  // The four windows, each the one instance of its form class, under the
+  // window's own name: the forms reach one another by these names.
+  frmGameForm frmGame;
+  frmMenuForm frmMenu;
+  frmGamePausedForm frmGamePaused;
+  frmNewHiscoreForm frmNewHiscore;
 };

@@ -19,9 +19,9 @@ void Control::Reset() {
   Height = design_.Height;
 }
 
-Shape::Shape(Form& parent, std::string name, Kind shape, Box box, int fill_style, Rgb fill_color)
+Shape::Shape(Form& parent, std::string name, Figure figure, Box box, int fill_style, Rgb fill_color)
     : Control(parent, Control::Kind::Shape, std::move(name), box),
-      ShapeKind(shape),
+      figure(figure),
       FillColor(fill_color),
       FillStyle(fill_style),
       design_fill_style_(fill_style) {}

@@ -94,13 +94,15 @@ class Control {
 
 class Shape : public Control {
  public:
-  enum class Kind { Rectangle, Oval };
-  // FillStyle values the game uses.
-  static constexpr int kSolid = 0, kTransparent = 1, kDownwardDiagonal = 5, kDiagonalCross = 7;
+  // What is drawn in the box (the control's kind is Control::Kind::Shape).
+  enum class Figure { Rectangle, Oval };
+  // FillStyle values: solid, none, and the hatch patterns of one-pixel lines.
+  static constexpr int kSolid = 0, kTransparent = 1, kHorizontalLine = 2, kVerticalLine = 3, kUpwardDiagonal = 4,
+                       kDownwardDiagonal = 5, kCross = 6, kDiagonalCross = 7;
 
-  Shape(Form& parent, std::string name, Kind shape, Box box, int fill_style, Rgb fill_color = kBlack);
+  Shape(Form& parent, std::string name, Figure figure, Box box, int fill_style, Rgb fill_color = kBlack);
 
-  const Kind ShapeKind;
+  const Figure figure;
   const Rgb FillColor;
   const Rgb BorderColor = kBlack;  // a one-pixel solid outline
 

@@ -20,6 +20,9 @@
 #include <stdexcept>
 #include <string>
 
+// vb: the value types and rules of the forms language the game was written
+// in (Visual Basic's Integer, Single, True/False, CStr and its run-time
+// errors), so that the rules read as they were written and compute the same.
 namespace vb {
 
 // A fatal error of the program. Whoever drives the event loop catches it and

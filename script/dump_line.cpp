@@ -57,7 +57,7 @@ void AppendValue(std::string& s, state::Kind kind, const state::Target& t) {
       return AppendBox(s, *t.shape);
     case Kind::Bricks:
       s += '[';
-      for (int i = 0; i < frmGame::kBrickCount; ++i) {
+      for (int i = 0; i < frmGameForm::kBrickCount; ++i) {
         const forms::Shape& b = (*t.bricks)(i);
         if (i > 0) s += ',';
         s += '[' + std::to_string(b.Visible.value()) + ',' + std::to_string(b.FillStyle.value()) + ']';

@@ -52,7 +52,7 @@ bool SetBrick(const state::Row& row, const state::Target& t, std::string_view pa
       object.back() != ')')
     return false;
   const std::string_view index = object.substr(row.path.size() + 1, object.size() - row.path.size() - 2);
-  forms::Shape& brick = (*t.bricks)(static_cast<int>(headless::ParseInteger(line, index, 0, frmGame::kBrickCount - 1)));
+  forms::Shape& brick = (*t.bricks)(static_cast<int>(headless::ParseInteger(line, index, 0, frmGameForm::kBrickCount - 1)));
   if (SetBoxProperty(brick, prop, line)) return true;
   if (prop == "Visible") {
     line.ExpectWords(3);

@@ -31,7 +31,7 @@ struct Target {
   vb::Int16* int16 = nullptr;                                           // Int16
   std::string* text = nullptr;                                          // Text
   forms::Shape* shape = nullptr;                                        // Box
-  forms::ControlArray<forms::Shape, frmGame::kBrickCount>* bricks = nullptr;  // Bricks
+  forms::ControlArray<forms::Shape, frmGameForm::kBrickCount>* bricks = nullptr;  // Bricks
   forms::Timer* timer = nullptr;                                        // Interval, Enabled
   const std::string* shown = nullptr;                                   // Caption, WindowText
   const forms::Form* window = nullptr;                                  // WindowText

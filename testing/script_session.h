@@ -17,7 +17,7 @@ struct ScriptSession {
   }
 
   Program& P() { return runner->program(); }
-  frmGame& Game() { return runner->program().frmGame; }
+  frmGameForm& Game() { return runner->program().frmGame; }
 
   // The lines printed, without their newlines.
   std::vector<std::string> Lines() const {

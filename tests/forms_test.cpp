@@ -32,7 +32,7 @@ struct Board : forms::Form {
   explicit Board(forms::Runtime& rt)
       : Form(rt, {.Name = "board", .Caption = "Board"}),
         Lamps([this](int i) {
-          return forms::Shape(*this, "Lamps", forms::Shape::Kind::Oval, {i * 100.0, 0, 90, 90},
+          return forms::Shape(*this, "Lamps", forms::Shape::Figure::Oval, {i * 100.0, 0, 90, 90},
                               forms::Shape::kSolid);
         }),
         Name(*this, "Name", {0, 100, 900, 285}, "", 5),

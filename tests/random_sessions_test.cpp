@@ -128,7 +128,7 @@ class SessionGenerator : public headless::GeneratedSource {
   }
 
   void Check() {
-    frmGame& g = P->frmGame;
+    frmGameForm& g = P->frmGame;
     if (P->Rt.Ending()) return Fail("the program ended before the session's last event");
     if (P->Rt.OpenModals().size() > 1) return Fail("more than one modal window is open");
     if (!unchanged_.empty()) {
@@ -145,7 +145,7 @@ class SessionGenerator : public headless::GeneratedSource {
     Expect(lives >= 0 && lives <= 3, "Lives out of 0..3");
     Expect(left >= -1 && left <= 19, "BricksLeft out of -1..19");
     int standing = 0;
-    for (int i = 0; i < frmGame::kBrickCount; ++i) {
+    for (int i = 0; i < frmGameForm::kBrickCount; ++i) {
       const forms::Shape& b = g.Bricks(i);
       Expect(b.Visible == vb::True || b.Visible == vb::False, "a brick's Visible is neither -1 nor 0");
       if (b.Visible != vb::True) continue;
@@ -198,7 +198,7 @@ class SessionGenerator : public headless::GeneratedSource {
                                            : "the start-up menu is inside a tick");
       Expect(lives == 3 && level == 1 && score == 0 && left == 19 && interval == 60,
              "the menu is open on a game that is not new");
-      for (int i = 0; i < frmGame::kBrickCount; ++i)
+      for (int i = 0; i < frmGameForm::kBrickCount; ++i)
         Expect(g.Bricks(i).FillStyle == 7, "a brick is damaged behind the menu");
       Expect(P->frmMenu.lblHiscore.Caption ==
                  "Highest score is " + std::to_string(P->HighScore.value()) + " by " + P->HighScoreName,
@@ -337,7 +337,7 @@ std::string SessionGenerator::RandomName() {
 }
 
 void SessionGenerator::MakePlayEvent() {
-  const frmGame& g = P->frmGame;
+  const frmGameForm& g = P->frmGame;
   if (PerMille(profile_.brick_move)) {
     BrickMove();
     return Event("tick");
@@ -379,9 +379,9 @@ void SessionGenerator::MakePlayEvent() {
 // Put the ball where its next step takes a corner into a standing brick:
 // just under it when the ball rises, just over it when it falls.
 void SessionGenerator::BrickMove() {
-  frmGame& g = P->frmGame;
+  frmGameForm& g = P->frmGame;
   std::vector<int> standing;
-  for (int i = 0; i < frmGame::kBrickCount; ++i)
+  for (int i = 0; i < frmGameForm::kBrickCount; ++i)
     if (g.Bricks(i).Visible == vb::True) standing.push_back(i);
   if (standing.empty()) return;
   const forms::Shape& b = g.Bricks(standing[Roll(static_cast<int>(standing.size()))]);

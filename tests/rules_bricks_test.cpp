@@ -26,7 +26,7 @@ bool Has(const std::vector<int>& v, int i) { return std::find(v.begin(), v.end()
 
 // Every brick standing but `hidden`, and hit once exactly when in `damaged`.
 void ExpectBricks(RulesGame& game, const std::vector<int>& hidden, const std::vector<int>& damaged) {
-  for (int i = 0; i < frmGame::kBrickCount; ++i) {
+  for (int i = 0; i < frmGameForm::kBrickCount; ++i) {
     SCOPED_TRACE("Bricks(" + std::to_string(i) + ")");
     EXPECT_EQ(game.g.Bricks(i).Visible, Has(hidden, i) ? vb::False : vb::True);
     EXPECT_EQ(game.g.Bricks(i).FillStyle, Has(damaged, i) ? kHitOnce : kUnhurt);

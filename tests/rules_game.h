@@ -73,7 +73,7 @@ struct RulesGame {
   // Every brick but `keep` destroyed, `keep` hit twice: its next hit is the
   // last brick of the level.
   void OneBrickLeft(int keep) {
-    for (int i = 0; i < frmGame::kBrickCount; ++i)
+    for (int i = 0; i < frmGameForm::kBrickCount; ++i)
       if (i != keep) g.Bricks(i).Visible = vb::False;
     g.Bricks(keep).FillStyle = forms::Shape::kTransparent;
     p.BricksLeft = 0;
@@ -88,7 +88,7 @@ struct RulesGame {
 
   support::AnsweringRuntime rt;
   Program p{rt};
-  frmGame& g = p.frmGame;
+  frmGameForm& g = p.frmGame;
 };
 
 // A table row's name as a test name: letters and digits, the rest '_'.

@@ -50,23 +50,30 @@ FormWindow::FormWindow(QtRuntime& rt, forms::Form& form)
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       rt_(rt),
       form_(form) {
-  setObjectName(QString::fromStdString(form.Design.Name));
-  setFixedSize(ClientSize(form));
+  SetUpWindow();
+  CreateWidgets();
+}
+
+void FormWindow::SetUpWindow() {
+  setObjectName(QString::fromStdString(form_.Design.Name));
+  setFixedSize(ClientSize(form_));
   setAttribute(Qt::WA_QuitOnClose, false);  // the runtime decides when the program ends
   setAutoFillBackground(true);
-  if (form.Design.HasIcon) setWindowIcon(rt.Identity().Icon);
-  if (form.Design.TransparentCursor) {
+  if (form_.Design.HasIcon) setWindowIcon(rt_.Identity().Icon);
+  if (form_.Design.TransparentCursor) {
     QPixmap clear(kCursorSizePx, kCursorSizePx);
     clear.fill(Qt::transparent);
     setCursor(QCursor(clear, 0, 0));
   }
   // Every window is redrawn from the form's properties into Qt's backing
   // store, so PersistentDrawing needs nothing more here.
+}
 
-  // Buttons and text boxes, created in tab order so that the focus chain
-  // follows TabIndex.
+// Buttons and text boxes, created in tab order so that the focus chain
+// follows TabIndex.
+void FormWindow::CreateWidgets() {
   std::vector<forms::Control*> widgets;
-  for (forms::Control* c : form.Controls())
+  for (forms::Control* c : form_.Controls())
     if (c->kind == forms::Control::Kind::CommandButton || c->kind == forms::Control::Kind::TextBox)
       widgets.push_back(c);
   std::stable_sort(widgets.begin(), widgets.end(), [](const forms::Control* a, const forms::Control* b) {
@@ -74,27 +81,9 @@ FormWindow::FormWindow(QtRuntime& rt, forms::Form& form)
     return key(a) < key(b);
   });
   for (forms::Control* c : widgets) {
-    QWidget* w = nullptr;
-    if (c->kind == forms::Control::Kind::CommandButton) {
-      auto& declared = static_cast<forms::CommandButton&>(*c);
-      auto* button = new QPushButton(QString::fromStdString(declared.Caption), this);
-      button->setFont(ToQFont(declared.Font));
-      button->setAutoDefault(false);
-      button->setDefault(false);
-      QObject::connect(button, &QPushButton::clicked, button, [this, &declared] { rt_.Click(declared); });
-      w = button;
-    } else {
-      auto& declared = static_cast<forms::TextBox&>(*c);
-      auto* edit = new QLineEdit(this);
-      edit->setFont(ToQFont(forms::Font{}));
-      edit->setMaxLength(declared.MaxLength);
-      QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, &declared](const QString& text) {
-        declared.Type(text.toStdString());
-        const QString kept = QString::fromStdString(declared.Text);
-        if (kept != text) edit->setText(kept);
-      });
-      w = edit;
-    }
+    QWidget* w = c->kind == forms::Control::Kind::CommandButton
+                     ? CreateButton(static_cast<forms::CommandButton&>(*c))
+                     : CreateTextBox(static_cast<forms::TextBox&>(*c));
     w->setObjectName(QString::fromStdString(c->Name));
     w->setToolTip(QString::fromStdString(c->ToolTipText));
     w->setFocusPolicy(c->TabIndex >= 0 ? Qt::StrongFocus : Qt::NoFocus);
@@ -105,6 +94,28 @@ FormWindow::FormWindow(QtRuntime& rt, forms::Form& form)
     QWidget::setTabOrder(children_[i - 1].widget, children_[i].widget);
   // A window without focusable controls takes the keys itself.
   setFocusPolicy(children_.empty() ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+QWidget* FormWindow::CreateButton(forms::CommandButton& declared) {
+  auto* button = new QPushButton(QString::fromStdString(declared.Caption), this);
+  button->setFont(ToQFont(declared.Font));
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  QObject::connect(button, &QPushButton::clicked, button, [this, &declared] { rt_.Click(declared); });
+  return button;
+}
+
+// What is typed goes through TextBox::Type; the edit shows what the box kept.
+QWidget* FormWindow::CreateTextBox(forms::TextBox& declared) {
+  auto* edit = new QLineEdit(this);
+  edit->setFont(ToQFont(forms::Font{}));
+  edit->setMaxLength(declared.MaxLength);
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, &declared](const QString& text) {
+    declared.Type(text.toStdString());
+    const QString kept = QString::fromStdString(declared.Text);
+    if (kept != text) edit->setText(kept);
+  });
+  return edit;
 }
 
 void FormWindow::Refresh() {

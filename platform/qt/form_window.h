@@ -50,6 +50,11 @@ class FormWindow : public QWidget {
     forms::Control* control;
     QWidget* widget;
   };
+  // The constructor's steps: the window's own look, then the widgets.
+  void SetUpWindow();
+  void CreateWidgets();
+  QWidget* CreateButton(forms::CommandButton& declared);
+  QWidget* CreateTextBox(forms::TextBox& declared);
   std::vector<const forms::Control*> PaintOrder() const;  // back to front
 
   // What a painted control looked like when its repaint was last scheduled.

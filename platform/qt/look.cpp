@@ -27,9 +27,9 @@ QFont ToQFont(const forms::Font& f) {
 
 namespace {
 
-QPainterPath OutlinePath(forms::Shape::Kind kind, const QRectF& r) {
+QPainterPath OutlinePath(forms::Shape::Figure figure, const QRectF& r) {
   QPainterPath path;
-  if (kind == forms::Shape::Kind::Oval)
+  if (figure == forms::Shape::Figure::Oval)
     path.addEllipse(r);
   else
     path.addRect(r);
@@ -68,7 +68,7 @@ QPainterPath HatchStrips(const QRectF& r, bool down, bool up, bool horizontal, b
 // The hatch fill of a shape, clipped to its outline. Building it is the bulk
 // of painting a hatched shape, and shapes mostly keep their box and fill
 // from one paint to the next, so the fills are kept.
-const QPainterPath& HatchFill(forms::Shape::Kind kind, const QRectF& box, int style) {
+const QPainterPath& HatchFill(forms::Shape::Figure figure, const QRectF& box, int style) {
   struct Key {
     double left, top, width, height;
     int style;
@@ -77,15 +77,31 @@ const QPainterPath& HatchFill(forms::Shape::Kind kind, const QRectF& box, int st
   };
   constexpr std::size_t kKept = 256;
   static std::map<Key, QPainterPath> kept;
-  const Key key{box.left(), box.top(), box.width(), box.height(), style, kind == forms::Shape::Kind::Oval};
+  const Key key{box.left(), box.top(), box.width(), box.height(), style, figure == forms::Shape::Figure::Oval};
   if (kept.size() >= kKept && kept.find(key) == kept.end()) kept.clear();
   auto [it, fresh] = kept.try_emplace(key);
   if (fresh) {
-    const QPainterPath strips = HatchStrips(box, style == 5 || style == 7, style == 4 || style == 7,
-                                            style == 2 || style == 6, style == 3 || style == 6);
-    it->second = strips.intersected(OutlinePath(kind, box));
+    using S = forms::Shape;
+    const QPainterPath strips =
+        HatchStrips(box, style == S::kDownwardDiagonal || style == S::kDiagonalCross,
+                    style == S::kUpwardDiagonal || style == S::kDiagonalCross,
+                    style == S::kHorizontalLine || style == S::kCross, style == S::kVerticalLine || style == S::kCross);
+    it->second = strips.intersected(OutlinePath(figure, box));
   }
   return it->second;
+}
+
+// The one-pixel outline just inside the shape's box, filled as the ring
+// between the outline of the box and that of the box a pixel inside it: the
+// look of a one-pixel pen along the middle, for a fraction of the cost of
+// stroking. An oval's ring is antialiased; a rectangle's is a frame of whole
+// pixels at any scale.
+void PaintOutline(QPainter& p, forms::Shape::Figure figure, const QRectF& box, const QColor& color) {
+  p.setRenderHint(QPainter::Antialiasing, figure == forms::Shape::Figure::Oval);
+  QPainterPath ring = OutlinePath(figure, box);
+  ring.setFillRule(Qt::OddEvenFill);
+  ring.addPath(OutlinePath(figure, box.adjusted(1, 1, -1, -1)));
+  p.fillPath(ring, color);
 }
 
 }  // namespace
@@ -93,40 +109,20 @@ const QPainterPath& HatchFill(forms::Shape::Kind kind, const QRectF& box, int st
 void PaintShape(QPainter& p, const forms::Shape& s) {
   const QRectF box = PixelBox(s);
   if (!(box.width() > 0 && box.height() > 0)) return;
-  const bool oval = s.ShapeKind == forms::Shape::Kind::Oval;
-  const QPainterPath area = OutlinePath(s.ShapeKind, box);
+  const bool oval = s.figure == forms::Shape::Figure::Oval;
+  const QPainterPath area = OutlinePath(s.figure, box);
 
   p.save();
   const int style = s.FillStyle.value();
   if (style == forms::Shape::kSolid) {
     p.setRenderHint(QPainter::Antialiasing, oval);
     p.fillPath(area, ToQColor(s.FillColor));
-  } else if (style >= 2 && style <= 7) {
-    // 2 horizontal, 3 vertical, 4 upward diagonal, 5 downward diagonal,
-    // 6 cross, 7 diagonal cross: one-pixel lines, drawn sharp.
+  } else if (style >= forms::Shape::kHorizontalLine && style <= forms::Shape::kDiagonalCross) {
+    // The hatch patterns: one-pixel lines, drawn sharp.
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillPath(HatchFill(s.ShapeKind, box, style), ToQColor(s.FillColor));
+    p.fillPath(HatchFill(s.figure, box, style), ToQColor(s.FillColor));
   }
-  // The one-pixel outline lies just inside the shape's box. A rectangle's is
-  // filled as a frame, so that it takes whole pixels at any scale.
-  if (oval) {
-    // The ring between the box's ellipse and the one a pixel inside it,
-    // filled: the look of a one-pixel pen along the middle, for a fraction
-    // of the cost of stroking.
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath ring;
-    ring.setFillRule(Qt::OddEvenFill);
-    ring.addEllipse(box);
-    ring.addEllipse(box.adjusted(1, 1, -1, -1));
-    p.fillPath(ring, ToQColor(s.BorderColor));
-  } else {
-    p.setRenderHint(QPainter::Antialiasing, false);
-    QPainterPath frame;
-    frame.setFillRule(Qt::OddEvenFill);
-    frame.addRect(box);
-    frame.addRect(box.adjusted(1, 1, -1, -1));
-    p.fillPath(frame, ToQColor(s.BorderColor));
-  }
+  PaintOutline(p, s.figure, box, ToQColor(s.BorderColor));
   p.restore();
 }
 
