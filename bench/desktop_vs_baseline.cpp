@@ -121,17 +121,13 @@ PlayOutcome PlayTogether(const std::vector<const MeasuredProgram*>& programs) {
   const Window field = players[game].field;
   const auto t0 = Clock::now();
   while (Clock::now() - t0 < kPlayTime) {
-    if (const Window menu = gx.FindMapped("Quorrel", kMenuW, kMenuH); menu != 0) {  // a game over: play on
-      ClickGo(gx, menu);
+    const BotMove move = NextBotMove(gx, field);
+    if (move.new_game) {  // a game over: play on
       ++out.new_games;
-      gx.WaitFor([&] { return gx.FindMapped("Quorrel", kMenuW, kMenuH) == 0; }, 5s);
-      gx.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
       continue;
     }
-    int ball = -1, bat = -1;
-    FindBallAndBat(gx.Grab(field), ball, bat);
-    if (ball >= 0 && bat >= 0 && std::abs(ball - bat) > 12) {
-      for (Player& pl : players) pl.x->Run({"xdotool", "key", ball < bat ? "Left" : "Right"});
+    if (move.key != nullptr) {
+      for (Player& pl : players) pl.x->Run({"xdotool", "key", move.key});
       ++out.presses;
     } else {
       gx.WaitFor([] { return false; }, 15ms);

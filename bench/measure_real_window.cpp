@@ -60,7 +60,7 @@ void MeasureStartUp() {
 void MeasurePlay() {
   XSession x;
   Child game({QUORREL_BINARY}, x.ClientEnvironment());
-  Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
+  const Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
   ClickGo(x, menu);
   const Window field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
   if (field == 0) {
@@ -72,17 +72,13 @@ void MeasurePlay() {
   const auto t0 = Clock::now();
   int restarts = 0, presses = 0;
   while (Clock::now() - t0 < kPlayTime) {
-    if ((menu = x.FindMapped("Quorrel", kMenuW, kMenuH)) != 0) {  // a game over: play on
-      ClickGo(x, menu);
+    const BotMove move = NextBotMove(x, field);
+    if (move.new_game) {  // a game over: play on
       ++restarts;
-      x.WaitFor([&] { return x.FindMapped("Quorrel", kMenuW, kMenuH) == 0; }, 5s);
-      x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
       continue;
     }
-    int ball = -1, bat = -1;
-    FindBallAndBat(x.Grab(field), ball, bat);
-    if (ball >= 0 && bat >= 0 && std::abs(ball - bat) > 12) {
-      x.Run({"xdotool", "key", ball < bat ? "Left" : "Right"});
+    if (move.key != nullptr) {
+      x.Run({"xdotool", "key", move.key});
       ++presses;
     } else {
       x.WaitFor([] { return false; }, 15ms);

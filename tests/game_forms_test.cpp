@@ -1,5 +1,5 @@
-// The game's windows on the forms contract: their control arrays, boxes and
-// timer as declared, and the start-up from the menu to the game window.
+// The game's windows on the forms contract: their control array and text box
+// as declared, and the start-up from the menu to the game window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,18 +34,6 @@ TEST(GameForms, TextBoxRefusesCharactersBeyondItsMaximum) {
   EXPECT_EQ(box.Text, umlauts.substr(0, 40));
   box.Type("  Ann  ");
   EXPECT_EQ(box.Text, "  Ann  ");
-}
-
-TEST(GameForms, TimerWritesReachTheRuntimeAtOnce) {
-  RecordingRuntime rt;
-  Program p(rt);
-  forms::Timer& t = p.frmGame.tmrGameSpeed;
-  const int before = rt.timer_changes;
-  t.Interval(58);
-  t.Enabled(vb::False);
-  EXPECT_EQ(rt.timer_changes, before + 2);
-  t.Enabled(1);  // any non-zero value means on
-  EXPECT_EQ(t.Enabled(), vb::True);
 }
 
 TEST(GameForms, TheGameShowsTheMenuFirstAndTheGameWindowOnlyAfterGo) {

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -80,6 +81,27 @@ inline void FindBallAndBat(const QImage& shot, int& ball_x, int& bat_x) {
   for (int x = 0; x < kGameW; ++x)
     if (qGray(shot.pixel(x, 340)) < 64) sum += x, ++n;
   bat_x = n > 20 ? static_cast<int>(sum / n) : -1;
+}
+
+// One turn of the bot that plays the real game from outside: after a game
+// over it clicks Go! in the new menu and turns back to the game window
+// (new_game); otherwise `key` is the arrow that brings the bat under the
+// ball, or null when the bat is close enough or neither was found.
+struct BotMove {
+  bool new_game = false;
+  const char* key = nullptr;
+};
+inline BotMove NextBotMove(XSession& x, Window field) {
+  if (const Window menu = x.FindMapped("Quorrel", kMenuW, kMenuH); menu != 0) {
+    ClickGo(x, menu);
+    x.WaitFor([&] { return x.FindMapped("Quorrel", kMenuW, kMenuH) == 0; }, 5s);
+    x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
+    return {true, nullptr};
+  }
+  int ball = -1, bat = -1;
+  FindBallAndBat(x.Grab(field), ball, bat);
+  if (ball >= 0 && bat >= 0 && std::abs(ball - bat) > 12) return {false, ball < bat ? "Left" : "Right"};
+  return {};
 }
 
 }  // namespace probe
