@@ -45,6 +45,32 @@ constexpr double kBrickHeight = 255;
 constexpr int kZBat = 4, kZShape1 = 5, kZBall = 6, kZScoreBar = 23;
 constexpr int BrickZOrder(int i) { return i >= 16 ? 19 - i : 7 + (15 - i); }
 
+// Adds -1 or +1 per axis to HitX/HitY for each corner of the ball strictly
+// inside the brick, checked top-left, top-right, bottom-left, bottom-right;
+// -1 when any corner is inside. (A function of this file alone, so that the
+// compiler keeps it inside CheckBricks' loop.)
+Int16 CountCornersIn(const forms::Shape& Ball, const forms::Shape& brick, Int16& HitX, Int16& HitY) {
+  Int16 BrickHit = vb::False;
+  // Is the ball's corner (x, y) strictly inside this brick?
+  auto inside = [&brick](double x, double y) {
+    return x > brick.Left && brick.Left + brick.Width > x && y > brick.Top &&
+           brick.Top + brick.Height > y;
+  };
+  if (inside(Ball.Left, Ball.Top)) {  // top-left
+    HitX = HitX - 1, HitY = HitY - 1, BrickHit = vb::True;
+  }
+  if (inside(Ball.Left + Ball.Width, Ball.Top)) {  // top-right
+    HitX = HitX + 1, HitY = HitY - 1, BrickHit = vb::True;
+  }
+  if (inside(Ball.Left, Ball.Top + Ball.Height)) {  // bottom-left
+    HitX = HitX - 1, HitY = HitY + 1, BrickHit = vb::True;
+  }
+  if (inside(Ball.Left + Ball.Width, Ball.Top + Ball.Height)) {  // bottom-right
+    HitX = HitX + 1, HitY = HitY + 1, BrickHit = vb::True;
+  }
+  return BrickHit;
+}
+
 forms::Shape MakeBrick(frmGameForm& form, int i) {
   const BrickPlace& b = kBrickTable[i];
   return forms::Shape(form, "Bricks(" + std::to_string(i) + ")", forms::Shape::Figure::Rectangle,
@@ -179,34 +205,9 @@ void frmGameForm::CheckBricks() {
   for (Int16 i = 0; i <= last; i = i + 1) {
     forms::Shape& brick = Bricks(i);
     if (brick.Visible != vb::True) continue;
-    if (CountCornersIn(brick, HitX, HitY) == vb::True && HitBrick(brick)) return;
+    if (CountCornersIn(Ball, brick, HitX, HitY) == vb::True && HitBrick(brick)) return;
   }
   BounceOffBricks(HitX, HitY);
-}
-
-// Adds -1 or +1 per axis to HitX/HitY for each corner of the ball strictly
-// inside the brick, checked top-left, top-right, bottom-left, bottom-right;
-// -1 when any corner is inside.
-Int16 frmGameForm::CountCornersIn(const forms::Shape& brick, Int16& HitX, Int16& HitY) {
-  Int16 BrickHit = vb::False;
-  // Is the ball's corner (x, y) strictly inside this brick?
-  auto inside = [&brick](double x, double y) {
-    return x > brick.Left && brick.Left + brick.Width > x && y > brick.Top &&
-           brick.Top + brick.Height > y;
-  };
-  if (inside(Ball.Left, Ball.Top)) {  // top-left
-    HitX = HitX - 1, HitY = HitY - 1, BrickHit = vb::True;
-  }
-  if (inside(Ball.Left + Ball.Width, Ball.Top)) {  // top-right
-    HitX = HitX + 1, HitY = HitY - 1, BrickHit = vb::True;
-  }
-  if (inside(Ball.Left, Ball.Top + Ball.Height)) {  // bottom-left
-    HitX = HitX - 1, HitY = HitY + 1, BrickHit = vb::True;
-  }
-  if (inside(Ball.Left + Ball.Width, Ball.Top + Ball.Height)) {  // bottom-right
-    HitX = HitX + 1, HitY = HitY + 1, BrickHit = vb::True;
-  }
-  return BrickHit;
 }
 
 // One hit: the first two change the brick's pattern, the third removes it

@@ -35,7 +35,6 @@ class frmGameForm : public forms::Form {
   void Serve(vb::Int16 dx);
   void StandAllBricks();
   void CheckBricks();
-  vb::Int16 CountCornersIn(const forms::Shape& brick, vb::Int16& HitX, vb::Int16& HitY);
   bool HitBrick(forms::Shape& brick);
   void BounceOffBricks(vb::Int16 HitX, vb::Int16 HitY);
   void CheckWallsAndBat();
