@@ -20,10 +20,10 @@
 #include <cstdint>
 #include <sstream>
 
-#include "bench/bench_support.h"
 #include "game/program.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/script_reader.h"
+#include "testing/answering_runtime.h"
 
 namespace {
 
