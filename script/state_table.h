@@ -28,14 +28,14 @@ enum class Kind {
 
 // Where a row's value lives in one Program: the member its Kind names is set.
 struct Target {
-  vb::Int16* int16 = nullptr;                                           // Int16
-  std::string* text = nullptr;                                          // Text
-  forms::Shape* shape = nullptr;                                        // Box
+  vb::Int16* int16 = nullptr;                                                     // Int16
+  std::string* text = nullptr;                                                    // Text
+  forms::Shape* shape = nullptr;                                                  // Box
   forms::ControlArray<forms::Shape, frmGameForm::kBrickCount>* bricks = nullptr;  // Bricks
-  forms::Timer* timer = nullptr;                                        // Interval, Enabled
-  const std::string* shown = nullptr;                                   // Caption, WindowText
-  const forms::Form* window = nullptr;                                  // WindowText
-  const forms::Runtime* runtime = nullptr;                              // Windows
+  forms::Timer* timer = nullptr;                                                  // Interval, Enabled
+  const std::string* shown = nullptr;                                             // Caption, WindowText
+  const forms::Form* window = nullptr;                                            // WindowText
+  const forms::Runtime* runtime = nullptr;                                        // Windows
 };
 
 struct Row {
