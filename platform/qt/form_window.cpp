@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QToolTip>
+#include <QValidator>
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +39,79 @@ QRect PaintedPixels(const QRectF& box) { return box.toAlignedRect().adjusted(-1,
 bool IsPainted(const forms::Control& c) {
   return c.kind == forms::Control::Kind::Label || c.kind == forms::Control::Kind::Shape;
 }
+
+// --- characters in a QString --------------------------------------------------------
+// The forms count a text box's characters in code points; a QString holds
+// UTF-16 units, two of them for a character beyond the Basic Multilingual
+// Plane. A unit of a pair that has lost its partner counts as one character.
+
+bool PairStartsAt(QStringView s, qsizetype i) {
+  return i + 1 < s.size() && s[i].isHighSurrogate() && s[i + 1].isLowSurrogate();
+}
+
+// The number of units that the first `n` characters of `s` take.
+qsizetype UnitsOf(QStringView s, qsizetype n) {
+  qsizetype i = 0;
+  for (; i < s.size() && n > 0; --n) i += PairStartsAt(s, i) ? 2 : 1;
+  return i;
+}
+
+qsizetype Characters(QStringView s) {
+  qsizetype n = 0;
+  for (qsizetype i = 0; i < s.size(); ++n) i += PairStartsAt(s, i) ? 2 : 1;
+  return n;
+}
+
+bool HasUnpairedSurrogate(QStringView s) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (PairStartsAt(s, i)) ++i;
+    else if (s[i].isSurrogate()) return true;
+  }
+  return false;
+}
+
+// Holds a line edit to `limit` characters, counted as the forms count them
+// (QLineEdit::setMaxLength counts UTF-16 units, and cuts a character in two).
+// Of what was typed, pasted or committed by an input method, the characters
+// that fit are kept where they went in, and the rest is refused: a key typed
+// into a full box does nothing, a long paste keeps its beginning.
+class CharacterLimit : public QValidator {
+ public:
+  CharacterLimit(qsizetype limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+
+  State validate(QString& text, int& pos) const override {
+    if (Characters(text) > limit_) Fit(text, pos);
+    accepted_ = text;
+    return Acceptable;
+  }
+
+ private:
+  // What changed since the text last let through lies between the two texts'
+  // common beginning and common end (neither cutting a pair).
+  void Fit(QString& text, int& pos) const {
+    const qsizetype common = std::min(text.size(), accepted_.size());
+    qsizetype head = 0;
+    while (head < common && text[head] == accepted_[head]) ++head;
+    if (head > 0 && text[head - 1].isHighSurrogate()) --head;
+    qsizetype tail = 0;
+    while (tail < common - head && text[text.size() - 1 - tail] == accepted_[accepted_.size() - 1 - tail]) ++tail;
+    if (tail > 0 && text[text.size() - tail].isLowSurrogate()) --tail;
+    const QStringView before = QStringView(text).first(head), after = QStringView(text).last(tail);
+    const qsizetype room = limit_ - Characters(before) - Characters(after);
+    if (room < 0) {  // not an edit of the text let through: keep the first characters
+      text.truncate(UnitsOf(text, limit_));
+      pos = static_cast<int>(std::min<qsizetype>(pos, text.size()));
+      return;
+    }
+    const QStringView added = QStringView(text).sliced(head, text.size() - head - tail);
+    const QString kept = before.toString() + added.first(UnitsOf(added, room)).toString() + after.toString();
+    pos = static_cast<int>(head + UnitsOf(added, room));
+    text = kept;
+  }
+
+  const qsizetype limit_;
+  mutable QString accepted_;
+};
 
 }  // namespace
 
@@ -87,8 +162,8 @@ void FormWindow::CreateWidgets() {
     w->setObjectName(QString::fromStdString(c->Name));
     w->setToolTip(QString::fromStdString(c->ToolTipText));
     w->setFocusPolicy(c->TabIndex >= 0 ? Qt::StrongFocus : Qt::NoFocus);
-    w->setGeometry(WidgetBox(*c));
     children_.push_back({c, w});
+    w->setGeometry(BoxOf(*c));
   }
   for (std::size_t i = 1; i < children_.size(); ++i)
     QWidget::setTabOrder(children_[i - 1].widget, children_[i].widget);
@@ -109,8 +184,11 @@ QWidget* FormWindow::CreateButton(forms::CommandButton& declared) {
 QWidget* FormWindow::CreateTextBox(forms::TextBox& declared) {
   auto* edit = new QLineEdit(this);
   edit->setFont(ToQFont(forms::Font{}));
-  edit->setMaxLength(declared.MaxLength);
+  edit->setValidator(new CharacterLimit(declared.MaxLength, edit));
   QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, &declared](const QString& text) {
+    // Half of a character beyond the Basic Multilingual Plane, while the
+    // other half is on its way, is not a character to store.
+    if (HasUnpairedSurrogate(text)) return;
     declared.Type(text.toStdString());
     const QString kept = QString::fromStdString(declared.Text);
     if (kept != text) edit->setText(kept);
@@ -122,7 +200,7 @@ void FormWindow::Refresh() {
   const QString title = QString::fromStdString(form_.CurrentCaption());
   if (windowTitle() != title) setWindowTitle(title);
   for (const Child& ch : children_) {
-    const QRect box = WidgetBox(*ch.control);
+    const QRect box = BoxOf(*ch.control);
     if (ch.widget->geometry() != box) ch.widget->setGeometry(box);
     if (ch.control->kind == forms::Control::Kind::TextBox) {
       auto* edit = static_cast<QLineEdit*>(ch.widget);
@@ -130,6 +208,19 @@ void FormWindow::Refresh() {
       if (edit->text() != text) edit->setText(text);
     }
   }
+}
+
+QRect FormWindow::BoxOf(const forms::Control& c) const {
+  // A control that covers the whole client area by design (the pause
+  // window's button) keeps covering it when the window manager makes the
+  // window larger than asked, as some do for a minimum window size.
+  const QRect box = WidgetBox(c);
+  return box == QRect(QPoint(0, 0), ClientSize(form_)) ? rect() : box;
+}
+
+void FormWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  for (const Child& ch : children_) ch.widget->setGeometry(BoxOf(*ch.control));
 }
 
 FormWindow::Painted FormWindow::Snapshot(const forms::Control& c) {

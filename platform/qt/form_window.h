@@ -44,6 +44,7 @@ class FormWindow : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   struct Child {
@@ -56,6 +57,7 @@ class FormWindow : public QWidget {
   QWidget* CreateButton(forms::CommandButton& declared);
   QWidget* CreateTextBox(forms::TextBox& declared);
   std::vector<const forms::Control*> PaintOrder() const;  // back to front
+  QRect BoxOf(const forms::Control& c) const;  // where a button's or text box's widget goes
 
   // What a painted control looked like when its repaint was last scheduled.
   struct Painted {

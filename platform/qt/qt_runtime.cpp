@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -121,20 +123,46 @@ FormWindow& QtRuntime::EnsureWindow(forms::Form& f) {
   return *slot;
 }
 
+FormWindow* QtRuntime::ShownGameWindow(const forms::Form& f) const {
+  FormWindow* game = StartupForm() != nullptr && &f != StartupForm() ? WindowOf(*StartupForm()) : nullptr;
+  return game != nullptr && game->isVisible() ? game : nullptr;
+}
+
+namespace {
+
+// Where the window system may be told a window's place; a Wayland compositor
+// places every window itself.
+bool ClientPlacesWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+// The window manager's frame around a window: known once one of the windows
+// has been mapped, and the same for all of them (they are all tool windows).
+QMargins FrameMargins(const std::map<const forms::Form*, std::unique_ptr<FormWindow>>& windows, FormWindow& w) {
+  if (w.windowHandle() != nullptr && !w.windowHandle()->frameMargins().isNull()) return w.windowHandle()->frameMargins();
+  for (const auto& [form, other] : windows)
+    if (other->isVisible() && other->windowHandle() != nullptr && !other->windowHandle()->frameMargins().isNull())
+      return other->windowHandle()->frameMargins();
+  return {};
+}
+
+}  // namespace
+
 void QtRuntime::Place(FormWindow& w, forms::Form& f) {
+  if (!ClientPlacesWindows()) return;
   // The start-up form goes to the middle of the screen; every other window to
   // the middle of the game window while that is shown, else of the screen.
-  QRect around;
-  FormWindow* game = StartupForm() != nullptr ? WindowOf(*StartupForm()) : nullptr;
-  if (&f != StartupForm() && f.Design.StartUp == forms::FormDesign::Position::CenterOwner && game != nullptr &&
-      game->isVisible()) {
-    around = game->frameGeometry();
-  } else {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    around = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  }
-  const QSize size = w.size();
-  w.move(around.center() - QPoint(size.width() / 2, size.height() / 2));
+  FormWindow* game = f.Design.StartUp == forms::FormDesign::Position::CenterOwner ? ShownGameWindow(f) : nullptr;
+  QScreen* screen = game != nullptr ? game->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QRect around = game != nullptr ? game->frameGeometry() : area;
+  const QMargins frame = FrameMargins(windows_, w);
+  const QSize outer = w.size().grownBy(frame);
+  QPoint at(around.x() + (around.width() - outer.width()) / 2, around.y() + (around.height() - outer.height()) / 2);
+  // The title bar and its close box stay on the screen: a window taller than
+  // the screen's free area keeps its top edge inside, and one wider than it
+  // keeps its right end, where window managers put the close box by default.
+  at.setX(std::min(std::max(at.x(), area.left()), area.right() + 1 - outer.width()));
+  at.setY(std::max(std::min(at.y(), area.bottom() + 1 - outer.height()), area.top()));
+  w.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), w.size()));  // the client area, inside the frame
 }
 
 void QtRuntime::OnShow(forms::Form& f) {
@@ -142,6 +170,13 @@ void QtRuntime::OnShow(forms::Form& f) {
   w.Refresh();
   Place(w, f);
   w.setWindowModality(&f == StartupForm() ? Qt::NonModal : Qt::ApplicationModal);
+  // A dialog shown over the game window is transient for it, so that the
+  // window manager keeps it above the game window (WM_TRANSIENT_FOR on X11,
+  // the toplevel's parent on Wayland). The menu at start-up, shown before the
+  // game window, has none.
+  FormWindow* game = ShownGameWindow(f);
+  if (w.windowHandle() == nullptr) w.winId();  // the native window, to which the parent is given
+  w.windowHandle()->setTransientParent(game != nullptr ? game->windowHandle() : nullptr);
   w.show();
   w.raise();
   w.activateWindow();

@@ -72,6 +72,8 @@ class QtRuntime : public forms::Runtime {
   void RunLoop(forms::Form* until_unloaded);
   FormWindow& EnsureWindow(forms::Form& f);
   void Place(FormWindow& w, forms::Form& f);
+  // The game window when it is on screen and `f` is another form, else nullptr.
+  FormWindow* ShownGameWindow(const forms::Form& f) const;
 
   struct Loop {
     forms::Form* form;  // nullptr: the main loop

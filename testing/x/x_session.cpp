@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 extern char** environ;
@@ -96,12 +97,19 @@ std::vector<std::string> WithQuietLeakReport(std::vector<std::string> env) {
   return env;
 }
 
-XSession::XSession(const std::string& openbox_config) {
+XSession::XSession(const std::string& openbox_config, const std::string& screen) {
+  unsetenv("WAYLAND_DISPLAY");
+  if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    std::string dir = std::filesystem::temp_directory_path() / "quorrel-runtime-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    runtime_dir_ = dir;
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
   // Xvfb picks a free display and writes its number to the pipe once it
   // accepts connections.
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
-  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
                  "-noreset"},
                 {}, -1, DevNull());
   close(fds[1]);
@@ -142,6 +150,11 @@ XSession::~XSession() {
   if (dpy_ != nullptr) XCloseDisplay(dpy_);
   Stop(wm_);
   Stop(xvfb_);
+  if (!runtime_dir_.empty()) {
+    unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime_dir_, ignored);
+  }
 }
 
 Atom XSession::AtomNamed(const char* name) { return XInternAtom(dpy_, name, False); }

@@ -16,10 +16,13 @@
 
 class XSession {
  public:
-  // Starts Xvfb and openbox (with the config file given, by default the
-  // one kept with this harness) and waits until the window manager has taken
-  // over the screen.
-  explicit XSession(const std::string& openbox_config = DefaultOpenboxConfig());
+  // Starts Xvfb with one screen (WIDTHxHEIGHTxDEPTH) and openbox (with the
+  // config file given, by default the one kept with this harness) and waits
+  // until the window manager has taken over the screen. Programs started from
+  // here on see this server only, and a private runtime directory when the
+  // test's environment names none, as in a desktop session.
+  explicit XSession(const std::string& openbox_config = DefaultOpenboxConfig(),
+                    const std::string& screen = "1024x768x24");
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
@@ -80,6 +83,7 @@ class XSession {
   pid_t xvfb_ = -1, wm_ = -1;
   Display* dpy_ = nullptr;
   std::string display_name_;
+  std::string runtime_dir_;  // made here, removed with the session
   std::map<Window, Client> clients_;
   long ping_sent_ = 0, pong_seen_ = 0;
 };
