@@ -134,17 +134,16 @@ namespace {
 // places every window itself.
 bool ClientPlacesWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
-// The window manager's frame around a window: known once one of the windows
-// has been mapped, and the same for all of them (they are all tool windows).
-QMargins FrameMargins(const std::map<const forms::Form*, std::unique_ptr<FormWindow>>& windows, FormWindow& w) {
-  if (w.windowHandle() != nullptr && !w.windowHandle()->frameMargins().isNull()) return w.windowHandle()->frameMargins();
-  for (const auto& [form, other] : windows)
-    if (other->isVisible() && other->windowHandle() != nullptr && !other->windowHandle()->frameMargins().isNull())
-      return other->windowHandle()->frameMargins();
-  return {};
+QMargins KnownFrame(const FormWindow& w) {
+  return w.isVisible() && w.windowHandle() != nullptr ? w.windowHandle()->frameMargins() : QMargins();
 }
 
 }  // namespace
+
+void QtRuntime::NoteFrame() {
+  for (const auto& [form, window] : windows_)
+    if (const QMargins m = KnownFrame(*window); !m.isNull()) frame_ = m;
+}
 
 void QtRuntime::Place(FormWindow& w, forms::Form& f) {
   if (!ClientPlacesWindows()) return;
@@ -154,7 +153,8 @@ void QtRuntime::Place(FormWindow& w, forms::Form& f) {
   QScreen* screen = game != nullptr ? game->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   const QRect around = game != nullptr ? game->frameGeometry() : area;
-  const QMargins frame = FrameMargins(windows_, w);
+  NoteFrame();
+  const QMargins frame = frame_;
   const QSize outer = w.size().grownBy(frame);
   QPoint at(around.x() + (around.width() - outer.width()) / 2, around.y() + (around.height() - outer.height()) / 2);
   // The title bar and its close box stay on the screen: a window taller than
@@ -191,6 +191,7 @@ void QtRuntime::OnUnload(forms::Form& f) {
     const auto it = timers_.find(t);
     if (it != timers_.end()) it->second->Stop();
   }
+  NoteFrame();
   if (FormWindow* w = WindowOf(f)) w->hide();
   WakeLoops();
 }

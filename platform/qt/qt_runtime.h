@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMargins>
 #include <QString>
 #include <functional>
 #include <map>
@@ -74,6 +75,9 @@ class QtRuntime : public forms::Runtime {
   void Place(FormWindow& w, forms::Form& f);
   // The game window when it is on screen and `f` is another form, else nullptr.
   FormWindow* ShownGameWindow(const forms::Form& f) const;
+  // Keeps the window manager's frame of the windows on screen, once it is
+  // known (the same for every window: they are all tool windows).
+  void NoteFrame();
 
   struct Loop {
     forms::Form* form;  // nullptr: the main loop
@@ -83,6 +87,7 @@ class QtRuntime : public forms::Runtime {
   std::map<const forms::Timer*, std::unique_ptr<PreciseTimer>> timers_;
   std::vector<Loop> loops_;
   bool fatal_ = false;
+  QMargins frame_;
   ProgramIdentity identity_;
   FatalHandler fatal_handler_;
 };
