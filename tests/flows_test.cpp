@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/script_session.h"
+#include "tests/name_box_cases.h"
 
 namespace {
 
@@ -168,6 +169,17 @@ TEST(Flows, TheHighScoreWindowStoresItsNameHoweverItCloses) {
   ScriptSession s(kGo + "set Score 200\nset Lives 1\n" + kLoseBall + "text NewHiScore Zoe\nclick Command1\n" +
                   kGo + "set Score 300\nset Lives 1\n" + kLoseBall + "dump\n");
   EXPECT_EQ(Field(s.Lines().back(), "NameBox"), "\"Pim\"");
+}
+
+TEST(Flows, TheNameStoredIsWhatABoxOfTwentyCharactersHolds) {
+  for (const name_box::Case& c : name_box::Cases()) {
+    SCOPED_TRACE(c.what);
+    ScriptSession s(kGo + "set Score 200\nset Lives 1\n" + kLoseBall + "text NewHiScore " + c.input +
+                    "\nclick Command1\n");
+    ASSERT_EQ(s.status, 0) << s.err.str();
+    EXPECT_EQ(s.P().HighScoreName, c.held);
+    EXPECT_EQ(s.P().HighScoreName.find("\xEF\xBF\xBD"), std::string::npos);  // no replacement character
+  }
 }
 
 TEST(Flows, QuittingFromTheMenuAfterAGameOverEndsWhileTheTickUnwinds) {

@@ -1,0 +1,162 @@
+// How the Qt runtime's windows stand towards the window system: the dialogs'
+// parent for stacking, the pause window's button at any window size, and the
+// name box counting characters, on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+#include <string>
+#include <vector>
+
+#include "session.h"
+#include "tests/name_box_cases.h"
+
+namespace {
+
+// The last life goes with a score above the high score: the next tick opens
+// the new-high-score window.
+void LoseTheLastBallWithAHighScore(Session& s) {
+  auto& g = s.p.frmGame;
+  s.p.Lives = 1;
+  s.p.Score = 200;
+  s.p.BallDY = 200;
+  s.p.BallDX = 0;
+  g.Ball.Left = g.Bat.Left > 3000 ? 100 : 6800;
+  g.Ball.Top = g.Bat.Top + g.Bat.Height;
+}
+
+// One brick left, hit twice, and the ball on its way into it: the next tick
+// clears the level.
+void HitTheLastBrick(Session& s) {
+  auto& g = s.p.frmGame;
+  for (int i = 0; i < 20; ++i)
+    if (i != 8) g.Bricks(i).Visible = vb::False;
+  s.p.BricksLeft = 0;
+  g.Bricks(8).FillStyle = 1;
+  s.p.BallDX = 0;
+  s.p.BallDY = -200;
+  g.Ball.Left = 3100;
+  g.Ball.Top = 1200;
+}
+
+QWindow* ParentOf(Session& s, const forms::Form& f) { return s.Win(f)->windowHandle()->transientParent(); }
+
+// Every dialog shown over the game window has it as its parent, for the
+// window manager's stacking; the start-up menu, shown before the game window,
+// has none.
+TEST(QtWindows, EveryDialogOverTheGameWindowHasItAsItsParent) {
+  Session s;
+  QWindow* game = nullptr;
+  std::vector<std::pair<std::string, QWindow*>> seen;  // dialog, its parent
+  s.MenuShown([&] {
+    seen.emplace_back("start-up menu", ParentOf(s, s.p.frmMenu));
+    s.Click(s.p.frmMenu, "cmdGo");
+  });
+  s.drive.When("the game window is shown", [&] { return s.Shown(s.p.frmGame); },
+               [&] { game = s.Win(s.p.frmGame)->windowHandle(); s.Key(Qt::Key_P); });
+  s.drive.When("the pause window is shown", [&] { return s.Shown(s.p.frmGamePaused); }, [&] {
+    seen.emplace_back("pause", ParentOf(s, s.p.frmGamePaused));
+    s.Click(s.p.frmGamePaused, "Close");
+  });
+  s.NextTick("play goes on", [&] { HitTheLastBrick(s); });
+  s.drive.When("the level announcement is shown", [&] { return s.Shown(s.p.frmGamePaused); }, [&] {
+    seen.emplace_back("level announcement", ParentOf(s, s.p.frmGamePaused));
+    s.Click(s.p.frmGamePaused, "Close");
+  });
+  s.NextTick("the next level runs", [&] { LoseTheLastBallWithAHighScore(s); });
+  s.drive.When("the new high score window is shown", [&] { return s.Shown(s.p.frmNewHiscore); }, [&] {
+    seen.emplace_back("new high score", ParentOf(s, s.p.frmNewHiscore));
+    s.Click(s.p.frmNewHiscore, "Command1");
+  });
+  s.MenuShown([&] {
+    seen.emplace_back("menu after the game over", ParentOf(s, s.p.frmMenu));
+    s.Click(s.p.frmMenu, "CmdQuit");
+  });
+  s.RunProgram();
+  ASSERT_NE(game, nullptr);
+  const std::vector<std::pair<std::string, QWindow*>> expected = {{"start-up menu", nullptr},
+                                                                  {"pause", game},
+                                                                  {"level announcement", game},
+                                                                  {"new high score", game},
+                                                                  {"menu after the game over", game}};
+  EXPECT_EQ(seen, expected);
+}
+
+// A window manager may give the pause window more room than it asks for (a
+// minimum window size); a click anywhere in it still continues.
+TEST(QtWindows, AClickInTheStripBelowTheButtonOfAnEnlargedPauseWindowContinues) {
+  Session s;
+  QSize enlarged;
+  s.StartPlay();
+  s.drive.Then("press P", [&] { s.Key(Qt::Key_P); });
+  s.drive.When("the pause window is shown", [&] { return s.Shown(s.p.frmGamePaused); }, [&] {
+    QWindow* window = s.Win(s.p.frmGamePaused)->windowHandle();
+    window->resize(177, 50);  // as sway's XWayland sized it
+  });
+  s.drive.When("the window has its new size", [&] { return s.Win(s.p.frmGamePaused)->height() == 50; }, [&] {
+    enlarged = s.Win(s.p.frmGamePaused)->size();
+    QTest::mouseClick(s.Win(s.p.frmGamePaused)->windowHandle(), Qt::LeftButton, {}, QPoint(170, 47));
+  });
+  s.drive.When("the game goes on", [&] { return !s.Shown(s.p.frmGamePaused); }, [&] {
+    EXPECT_EQ(s.p.frmGame.tmrGameSpeed.Enabled(), vb::True);
+  });
+  s.CloseGameWindow();
+  s.RunProgram();
+  EXPECT_EQ(enlarged, QSize(177, 50));
+}
+
+void PutIntoTheBox(QLineEdit* edit, const name_box::Case& c) {
+  const QString input = QString::fromStdString(c.input);
+  switch (c.way) {
+    case name_box::Way::Typed:
+      // A key at a time, each with the text of its character, as the window
+      // system gives a key (an emoji: both halves of its pair in one event).
+      for (const char32_t code : input.toUcs4()) {
+        const QString text = QString::fromUcs4(&code, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &release);
+      }
+      break;
+    case name_box::Way::Pasted:
+      QGuiApplication::clipboard()->setText(input);
+      edit->paste();
+      break;
+    case name_box::Way::Committed: {
+      QInputMethodEvent commit;
+      commit.setCommitString(input);
+      QApplication::sendEvent(edit, &commit);
+      break;
+    }
+  }
+}
+
+TEST(QtWindows, TheNameStoredIsWhatABoxOfTwentyCharactersHolds) {
+  for (const name_box::Case& c : name_box::Cases()) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    std::string shown;
+    s.StartPlay();
+    s.NextTick("play runs", [&] { LoseTheLastBallWithAHighScore(s); });
+    s.drive.When("the new high score window is shown", [&] { return s.Shown(s.p.frmNewHiscore); }, [&] {
+      auto* edit = qobject_cast<QLineEdit*>(s.Widget(s.p.frmNewHiscore, "NewHiScore"));
+      ASSERT_NE(edit, nullptr);
+      PutIntoTheBox(edit, c);
+      shown = edit->text().toStdString();
+      s.Click(s.p.frmNewHiscore, "Command1");
+    });
+    s.MenuShown([&] { s.Click(s.p.frmMenu, "CmdQuit"); });
+    s.RunProgram();
+    EXPECT_EQ(s.p.HighScoreName, c.held);
+    EXPECT_EQ(shown, c.held) << "the box shows what it holds";
+    EXPECT_EQ(s.p.HighScoreName.find("\xEF\xBF\xBD"), std::string::npos);  // no replacement character
+    EXPECT_EQ(s.p.HighScoreName.find('?'), std::string::npos);
+  }
+}
+
+}  // namespace
