@@ -1,0 +1,194 @@
+// The real program, build/quorrel, natively on a Wayland compositor (sway,
+// headless), as a player would use it: the menu first, Go!, an arrow key, P
+// and a click, and the game window's close box.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "wayland_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using View = WaylandSession::View;
+
+constexpr int kMenuW = 272, kMenuH = 66;    // 4080 x 990 twips
+constexpr int kGameW = 476, kGameH = 350;   // 7140 x 5250 twips
+constexpr int kPauseW = 177, kPauseH = 41;  // 2655 x 615 twips
+constexpr auto kTimeout = 20s;
+// Linux input event codes.
+constexpr unsigned kKeyRight = 106, kKeyP = 25;
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+// Waits until `done` holds, reading the game's standard error meanwhile (the
+// protocol log fills its pipe otherwise).
+bool WaitFor(Child& game, const std::function<bool()>& done, std::chrono::milliseconds timeout = kTimeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    game.Stderr();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+// Qt's protocol log (WAYLAND_DEBUG=client) on standard error, split from
+// whatever else the program printed there.
+struct Log {
+  std::string protocol, other;
+};
+Log Split(const std::string& err) {
+  static const std::regex protocol_line(R"(^\[ *[0-9]+\.[0-9]+\] .*)");
+  Log log;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    (std::regex_match(line, protocol_line) ? log.protocol : log.other) += line + "\n";
+  return log;
+}
+
+// The parent that the program last gave a toplevel titled `title`, named by
+// the parent's size (its set_max_size arguments); "" for none.
+std::string ParentOf(const std::string& protocol, const std::string& title) {
+  static const std::regex created(R"(-> xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@([0-9]+)\))");
+  static const std::regex request(R"(-> xdg_toplevel@([0-9]+)\.(set_title|set_parent|set_max_size)\((.*)\))");
+  struct Toplevel {
+    std::string title, max_size;
+    int parent = -1;
+  };
+  std::vector<Toplevel> toplevels;     // in the order they were made
+  std::map<std::string, int> current;  // protocol id -> toplevel (ids are used again)
+  std::istringstream in(protocol);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, created)) {
+      current[m[1]] = static_cast<int>(toplevels.size());
+      toplevels.emplace_back();
+    } else if (std::regex_search(line, m, request) && current.count(m[1])) {
+      Toplevel& t = toplevels[current[m[1]]];
+      const std::string what = m[2], args = m[3];
+      if (what == "set_title") t.title = args;
+      if (what == "set_max_size") t.max_size = args;
+      if (what == "set_parent") {
+        const auto at = args.find('@');
+        t.parent = at == std::string::npos || !current.count(args.substr(at + 1)) ? -1 : current[args.substr(at + 1)];
+      }
+    }
+  }
+  for (auto t = toplevels.rbegin(); t != toplevels.rend(); ++t)
+    if (t->title == "\"" + title + "\"") return t->parent < 0 ? "" : toplevels[t->parent].max_size;
+  return "no toplevel titled " + title;
+}
+
+// The bat: the longest run of dark pixels across its middle row.
+int BatLeft(const QImage& shot) {
+  int best = -1, best_len = 0;
+  for (int x = 0, run = 0; x < shot.width(); ++x) {
+    run = shot.pixelColor(x, 340).lightness() < 64 ? run + 1 : 0;
+    if (run > best_len) best_len = run, best = x - run + 1;
+  }
+  return best_len > 60 ? best : -1;
+}
+
+// Drawn: both dark text and a light background (the output around the
+// windows is black).
+bool Drawn(const QImage& shot) {
+  bool dark = false, light = false;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const int l = shot.pixelColor(x, y).lightness();
+      dark = dark || l < 64;
+      light = light || l > 160;
+    }
+  return dark && light;
+}
+
+// The program's window with this title, once it has been drawn and stays
+// where it is between two looks; `view` keeps the last look.
+bool Settled(WaylandSession& wl, int pid, const std::string& title, std::optional<View>& view) {
+  std::optional<View> now = wl.Titled(pid, title);
+  const bool settled = now && view && now->content == view->content && Drawn(wl.Grab(now->content));
+  view = now;
+  return settled;
+}
+
+TEST(Wayland, PlaysNativelyUnderSway) {
+  std::unique_ptr<WaylandSession> wl;
+  try {
+    wl = std::make_unique<WaylandSession>(QUORREL_WAYLAND_INPUT);
+  } catch (const std::exception& e) {
+    if (InCi()) FAIL() << "the compositor could not be started: " << e.what();
+    GTEST_SKIP() << "the compositor could not be started: " << e.what();
+  }
+  std::vector<std::string> env = wl->ClientEnvironment();
+  env.push_back("WAYLAND_DEBUG=client");
+  if (const char* lsan = std::getenv("LSAN_OPTIONS")) env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
+  Child game({QUORREL_BINARY}, env);
+  const int pid = game.Pid();
+
+  // The menu first, at its size, and nothing else of the program's.
+  std::optional<View> menu;
+  ASSERT_TRUE(WaitFor(game, [&] { return (menu = wl->Find(pid, "Quorrel", kMenuW, kMenuH)).has_value() || !game.Running(); }))
+      << Split(game.Stderr()).other;
+  ASSERT_TRUE(menu) << Split(game.Stderr()).other;
+  int views = 0;
+  for (const View& v : wl->Views()) views += v.pid == pid;
+  EXPECT_EQ(views, 1);
+
+  // Once drawn where it settled, the window takes input. Go! (120, 480,
+  // 1095 x 495 twips).
+  ASSERT_TRUE(WaitFor(game, [&] { return Settled(*wl, pid, "Quorrel", menu); }));
+  EXPECT_EQ(menu->content.size(), QSize(kMenuW, kMenuH));
+  wl->Click(menu->content.x() + (120 + 1095 / 2) / 15, menu->content.y() + (480 + 495 / 2) / 15);
+  std::optional<View> field;
+  ASSERT_TRUE(WaitFor(game, [&] { return (field = wl->Find(pid, "Quorrel", kGameW, kGameH)).has_value(); }))
+      << Split(game.Stderr()).other;
+  ASSERT_TRUE(WaitFor(game, [&] { return wl->Find(pid, "Quorrel", kMenuW, kMenuH) == std::nullopt; }));
+
+  // The right arrow pushes the bat to the right.
+  int before = -1;
+  ASSERT_TRUE(WaitFor(game, [&] { return (before = BatLeft(wl->Grab(field->content))) >= 0; }));
+  for (int i = 0; i < 4; ++i) wl->Key(kKeyRight);
+  EXPECT_TRUE(WaitFor(game, [&] { return BatLeft(wl->Grab(field->content)) > before + 10; }))
+      << "the bat stayed at " << before;
+
+  // P opens the pause window, transient for the game window; a click continues.
+  wl->Key(kKeyP);
+  // Sway gives a floating window at least 50 pixels of height (its
+  // floating_minimum_size), so the pause window may be taller than it asks;
+  // a click in the strip below the button's own height continues all the same.
+  std::optional<View> pause;
+  ASSERT_TRUE(WaitFor(game, [&] { return Settled(*wl, pid, "Game paused...", pause); })) << Split(game.Stderr()).other;
+  EXPECT_EQ(pause->content.width(), kPauseW);
+  EXPECT_GE(pause->content.height(), kPauseH);
+  EXPECT_EQ(ParentOf(Split(game.Stderr()).protocol, "Game paused..."), std::to_string(kGameW) + ", " + std::to_string(kGameH));
+  wl->Click(pause->content.x() + kPauseW / 2, pause->content.bottom() - 2);
+  EXPECT_TRUE(WaitFor(game, [&] { return wl->Titled(pid, "Game paused...") == std::nullopt; }));
+  // Play goes on: the ball moves.
+  const QImage still = wl->Grab(field->content);
+  EXPECT_TRUE(WaitFor(game, [&] { return wl->Grab(field->content) != still; }));
+
+  // Closing the game window ends the program, with nothing on standard error
+  // but the protocol log asked for.
+  ASSERT_TRUE(wl->Command("[pid=" + std::to_string(pid) + "] kill"));
+  int status = -1;
+  WaitFor(game, [&] { return (status = game.Wait(0ms)) >= 0; });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Split(game.Stderr()).other, "");
+}
+
+}  // namespace
