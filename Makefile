@@ -13,12 +13,18 @@ SUDO           := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 RUN_PACKAGES  := cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core
 # The desktop game talks to X11 through libxcb; the real-window tests use Xlib.
 RUN_PACKAGES  += libxcb1-dev libx11-dev
+# On a Wayland session it runs natively where the compositor draws title bars
+# (Qt's Wayland platform), and asks the compositor through libwayland-client.
+RUN_PACKAGES  += qt6-wayland libwayland-dev
 # What the tests need besides: GoogleTest, and a real X server with a light
 # window manager for the tests of the real window, and clang with its
 # libFuzzer and sanitizer runtimes for the fuzz target.
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev qt6-base-private-dev \
                  xvfb openbox xdotool x11-utils x11-apps libxtst-dev valgrind \
                  clang libclang-rt-14-dev
+# The Wayland tests: sway and weston with their headless backends, grim for
+# screenshots, and an input client built with wayland-scanner and libxkbcommon.
+TEST_PACKAGES += sway weston grim libwayland-bin libxkbcommon-dev
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev hyperfine
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo

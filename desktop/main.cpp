@@ -61,15 +61,18 @@ bool HaveQtWayland() {
 
 // On a Wayland session the game runs natively where the compositor decorates
 // its windows (sway, KDE, other wlroots compositors): a title bar with a
-// close box only, dialogs kept above the game window, a sharp picture at any
+// close box only, dialogs kept with the game window, a sharp picture at any
 // output scale. Where it does not (GNOME, weston) and XWayland is there, it
 // runs through XWayland, whose window manager draws the title bar the windows
-// ask for and places them where the game puts them. The player's own
+// ask for and places them where the game puts them. Either way the other
+// platform is the fallback, should the first fail to start. The player's own
 // QT_QPA_PLATFORM always wins.
 void ChoosePlatform() {
-  if (Env("QT_QPA_PLATFORM") != nullptr || Env("WAYLAND_DISPLAY") == nullptr) return;
-  const bool native = HaveQtWayland() && (Env("DISPLAY") == nullptr || CompositorDecoratesWindows());
-  setenv("QT_QPA_PLATFORM", native ? "wayland" : "xcb", 1);
+  if (Env("QT_QPA_PLATFORM") != nullptr || Env("WAYLAND_DISPLAY") == nullptr || !HaveQtWayland()) return;
+  const char* choice = Env("DISPLAY") == nullptr   ? "wayland"
+                       : CompositorDecoratesWindows() ? "wayland;xcb"
+                                                      : "xcb;wayland";
+  setenv("QT_QPA_PLATFORM", choice, 1);
 }
 
 // --- start-up messages ---------------------------------------------------------------

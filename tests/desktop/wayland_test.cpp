@@ -1,12 +1,14 @@
-// The real program, build/quorrel, natively on a Wayland compositor (sway,
-// headless), as a player would use it: the menu first, Go!, an arrow key, P
-// and a click, and the game window's close box.
+// The real program, build/quorrel, on Wayland compositors: natively under
+// sway (headless), which draws the windows' title bars, as a player would use
+// it (the menu first, Go!, an arrow key, P and a click, the game window's
+// close box), and through X under weston, which draws none.
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +35,13 @@ constexpr unsigned kKeyRight = 106, kKeyP = 25;
 bool InCi() {
   const char* ci = std::getenv("CI");
   return ci != nullptr && std::string(ci) == "true";
+}
+
+// A sanitizer build's leak checker is told not to list the system
+// libraries' leaks it was told to ignore: the program prints nothing.
+std::vector<std::string> WithLeakOptions(std::vector<std::string> env) {
+  if (const char* lsan = std::getenv("LSAN_OPTIONS")) env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
+  return env;
 }
 
 // Waits until `done` holds, reading the game's standard error meanwhile (the
@@ -134,10 +143,13 @@ TEST(Wayland, PlaysNativelyUnderSway) {
     if (InCi()) FAIL() << "the compositor could not be started: " << e.what();
     GTEST_SKIP() << "the compositor could not be started: " << e.what();
   }
+  // An X display is there too, as XWayland would give one: sway draws the
+  // title bars, so the game runs natively all the same.
+  XSession x(QUORREL_OPENBOX_RC);
   std::vector<std::string> env = wl->ClientEnvironment();
+  env.push_back("DISPLAY=" + x.DisplayName());
   env.push_back("WAYLAND_DEBUG=client");
-  if (const char* lsan = std::getenv("LSAN_OPTIONS")) env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
-  Child game({QUORREL_BINARY}, env);
+  Child game({QUORREL_BINARY}, WithLeakOptions(env));
   const int pid = game.Pid();
 
   // The menu first, at its size, and nothing else of the program's.
@@ -189,6 +201,44 @@ TEST(Wayland, PlaysNativelyUnderSway) {
   WaitFor(game, [&] { return (status = game.Wait(0ms)) >= 0; });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Split(game.Stderr()).other, "");
+  x.WaitFor([] { return false; }, 0ms);  // take in the last events
+  EXPECT_TRUE(x.Clients().empty()) << "a window was made on the X display";
+}
+
+// Weston draws no title bars (it has no decoration protocol): with an X
+// display there, the game runs through X, where the window manager draws
+// the title bar with a close box only.
+TEST(Wayland, RunsThroughXWhereTheCompositorDrawsNoTitleBars) {
+  const std::string dir = std::filesystem::temp_directory_path() / "quorrel-weston-XXXXXX";
+  std::string runtime = dir;
+  ASSERT_NE(mkdtemp(runtime.data()), nullptr);
+  auto weston = std::make_unique<Child>(std::vector<std::string>{"weston", "--backend=headless-backend.so", "--socket=wayland-test", "--width=1024", "--height=768",
+                "--idle-time=0"},
+               std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY", "DISPLAY"});
+  const bool up = WaitFor(*weston, [&] {
+    return std::filesystem::exists(runtime + "/wayland-test") || !weston->Running();
+  }) && weston->Running();
+  if (!up) {
+    const std::string why = weston->Stderr();
+    weston.reset();
+    std::filesystem::remove_all(runtime);
+    if (InCi()) FAIL() << "weston could not be started: " << why;
+    GTEST_SKIP() << "weston could not be started: " << why;
+  }
+  {
+    XSession x(QUORREL_OPENBOX_RC);
+    Child game({QUORREL_BINARY}, WithLeakOptions({"WAYLAND_DISPLAY=" + runtime + "/wayland-test",
+                                                  "DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"}));
+    Window menu = 0;
+    EXPECT_TRUE(x.WaitFor([&] { return (menu = x.FindMapped("Quorrel", kMenuW, kMenuH)) != 0 || !game.Running(); },
+                          kTimeout));
+    ASSERT_NE(menu, 0u) << game.Stderr();
+    x.RequestClose(menu);
+    EXPECT_EQ(game.Wait(kTimeout), 0);
+    EXPECT_EQ(game.Stderr(), "");
+  }
+  weston.reset();  // killed
+  std::filesystem::remove_all(runtime);
 }
 
 }  // namespace
