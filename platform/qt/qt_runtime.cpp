@@ -134,9 +134,10 @@ namespace {
 // places every window itself.
 bool ClientPlacesWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
-QMargins KnownFrame(const FormWindow& w) {
-  return w.isVisible() && w.windowHandle() != nullptr ? w.windowHandle()->frameMargins() : QMargins();
-}
+// Qt's own frameMargins() guesses from the window tree until the window
+// manager has said what it drew, and a window not yet reparented then gets
+// the whole screen around it as its frame; the window manager's word is kept.
+QMargins KnownFrame(FormWindow& w) { return w.isVisible() ? FrameExtents(w) : QMargins(); }
 
 }  // namespace
 

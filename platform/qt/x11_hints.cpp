@@ -45,4 +45,20 @@ void SkipTaskBar(QWidget& window) {
   xcb_flush(c);
 }
 
+QMargins FrameExtents(QWidget& window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.testAttribute(Qt::WA_WState_Created))
+    return {};
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return {};
+  xcb_connection_t* c = x11->connection();
+  const auto [extents] = Intern(c, {"_NET_FRAME_EXTENTS"});
+  if (extents == XCB_ATOM_NONE) return {};
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr), &std::free);
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4 * 4) return {};
+  const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));  // left, right, top, bottom
+  return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+}
+
 }  // namespace qtrt

@@ -1,6 +1,8 @@
 // What the window system is told beyond Qt's own window flags.
 #pragma once
 
+#include <QMargins>
+
 class QWidget;
 
 namespace qtrt {
@@ -9,5 +11,10 @@ namespace qtrt {
 // X11). Call before the window is first shown; does nothing on other
 // platforms.
 void SkipTaskBar(QWidget& window);
+
+// The frame that the window manager says it has put around a mapped window
+// (_NET_FRAME_EXTENTS on X11); empty margins while it has said nothing, and
+// on other platforms.
+QMargins FrameExtents(QWidget& window);
 
 }  // namespace qtrt

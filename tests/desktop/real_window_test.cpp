@@ -207,16 +207,24 @@ TEST_F(RealWindow, SharpAtScaleFactorTwo) {
 }
 
 TEST(NoDisplay, SaysSoInOneLineAndExitsWithStatusOne) {
-  const std::vector<std::vector<std::string>> envs = {
-      {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
-      {"DISPLAY=:9876", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+  // The environment, and what the line must name.
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+      {{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {"DISPLAY", "WAYLAND_DISPLAY"}},
+      {{"DISPLAY=:9876", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, {"\":9876\"", "WAYLAND_DISPLAY"}},
+      {{"DISPLAY", "WAYLAND_DISPLAY=quorrel-nowhere", "QT_QPA_PLATFORM"}, {"\"quorrel-nowhere\"", "DISPLAY"}},
+      {{"DISPLAY=:9876", "WAYLAND_DISPLAY=quorrel-nowhere", "QT_QPA_PLATFORM"}, {"\":9876\"", "\"quorrel-nowhere\""}},
   };
-  for (const auto& env : envs) {
-    SCOPED_TRACE(env[0]);
-    Child game({QUORREL_BINARY}, WithQuietLeakReport(env));
+  for (const auto& [env, named] : cases) {
+    SCOPED_TRACE(env[0] + " " + env[1]);
+    // A session's runtime directory, where a Wayland display is looked for
+    // (without one, libwayland says so on standard error itself).
+    std::vector<std::string> with_runtime_dir = env;
+    with_runtime_dir.push_back("XDG_RUNTIME_DIR=" + ::testing::TempDir());
+    Child game({QUORREL_BINARY}, WithQuietLeakReport(with_runtime_dir));
     EXPECT_EQ(game.Wait(20s), 1);
     const std::string err = game.Stderr();
     EXPECT_NE(err.find("quorrel: cannot open"), std::string::npos) << err;
+    for (const std::string& name : named) EXPECT_NE(err.find(name), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
 }

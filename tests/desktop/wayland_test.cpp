@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/window_geometry.h"
 #include "wayland_session.h"
 
 namespace {
@@ -25,9 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using View = WaylandSession::View;
 
-constexpr int kMenuW = 272, kMenuH = 66;    // 4080 x 990 twips
-constexpr int kGameW = 476, kGameH = 350;   // 7140 x 5250 twips
-constexpr int kPauseW = 177, kPauseH = 41;  // 2655 x 615 twips
+constexpr int kMenuW = geometry::kMenu.width, kMenuH = geometry::kMenu.height;
+constexpr int kGameW = geometry::kGame.width, kGameH = geometry::kGame.height;
+constexpr int kPauseW = geometry::kPause.width, kPauseH = geometry::kPause.height;
 constexpr auto kTimeout = 20s;
 // Linux input event codes.
 constexpr unsigned kKeyRight = 106, kKeyP = 25;
@@ -35,13 +36,6 @@ constexpr unsigned kKeyRight = 106, kKeyP = 25;
 bool InCi() {
   const char* ci = std::getenv("CI");
   return ci != nullptr && std::string(ci) == "true";
-}
-
-// A sanitizer build's leak checker is told not to list the system
-// libraries' leaks it was told to ignore: the program prints nothing.
-std::vector<std::string> WithLeakOptions(std::vector<std::string> env) {
-  if (const char* lsan = std::getenv("LSAN_OPTIONS")) env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
-  return env;
 }
 
 // Waits until `done` holds, reading the game's standard error meanwhile (the
@@ -145,11 +139,11 @@ TEST(Wayland, PlaysNativelyUnderSway) {
   }
   // An X display is there too, as XWayland would give one: sway draws the
   // title bars, so the game runs natively all the same.
-  XSession x(QUORREL_OPENBOX_RC);
+  XSession x;
   std::vector<std::string> env = wl->ClientEnvironment();
   env.push_back("DISPLAY=" + x.DisplayName());
   env.push_back("WAYLAND_DEBUG=client");
-  Child game({QUORREL_BINARY}, WithLeakOptions(env));
+  Child game({QUORREL_BINARY}, WithQuietLeakReport(env));
   const int pid = game.Pid();
 
   // The menu first, at its size, and nothing else of the program's.
@@ -161,11 +155,10 @@ TEST(Wayland, PlaysNativelyUnderSway) {
   for (const View& v : wl->Views()) views += v.pid == pid;
   EXPECT_EQ(views, 1);
 
-  // Once drawn where it settled, the window takes input. Go! (120, 480,
-  // 1095 x 495 twips).
+  // Once drawn where it settled, the window takes input: Go!.
   ASSERT_TRUE(WaitFor(game, [&] { return Settled(*wl, pid, "Quorrel", menu); }));
   EXPECT_EQ(menu->content.size(), QSize(kMenuW, kMenuH));
-  wl->Click(menu->content.x() + (120 + 1095 / 2) / 15, menu->content.y() + (480 + 495 / 2) / 15);
+  wl->Click(menu->content.x() + geometry::kGoButton.x, menu->content.y() + geometry::kGoButton.y);
   std::optional<View> field;
   ASSERT_TRUE(WaitFor(game, [&] { return (field = wl->Find(pid, "Quorrel", kGameW, kGameH)).has_value(); }))
       << Split(game.Stderr()).other;
@@ -226,8 +219,8 @@ TEST(Wayland, RunsThroughXWhereTheCompositorDrawsNoTitleBars) {
     GTEST_SKIP() << "weston could not be started: " << why;
   }
   {
-    XSession x(QUORREL_OPENBOX_RC);
-    Child game({QUORREL_BINARY}, WithLeakOptions({"WAYLAND_DISPLAY=" + runtime + "/wayland-test",
+    XSession x;
+    Child game({QUORREL_BINARY}, WithQuietLeakReport({"WAYLAND_DISPLAY=" + runtime + "/wayland-test",
                                                   "DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"}));
     Window menu = 0;
     EXPECT_TRUE(x.WaitFor([&] { return (menu = x.FindMapped("Quorrel", kMenuW, kMenuH)) != 0 || !game.Running(); },

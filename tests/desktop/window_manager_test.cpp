@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/window_geometry.h"
 #include "testing/x/x_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kMenuW = 272, kMenuH = 66;    // 4080 x 990 twips
-constexpr int kGameW = 476, kGameH = 350;   // 7140 x 5250 twips
-constexpr int kPauseW = 177, kPauseH = 41;  // 2655 x 615 twips
+constexpr int kMenuW = geometry::kMenu.width, kMenuH = geometry::kMenu.height;
+constexpr int kGameW = geometry::kGame.width, kGameH = geometry::kGame.height;
+constexpr int kPauseW = geometry::kPause.width, kPauseH = geometry::kPause.height;
 constexpr auto kWindowTimeout = 20s;
 
 // A property of 32-bit items (windows, cardinals) as a list.
@@ -38,12 +39,7 @@ std::vector<long> Longs(XSession& x, Window w, const char* property, Atom type) 
 
 class WindowManager : public ::testing::Test {
  protected:
-  std::vector<std::string> Environment(XSession& x) {
-    std::vector<std::string> env = {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"};
-    if (const char* lsan = std::getenv("LSAN_OPTIONS"))
-      env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
-    return env;
-  }
+  std::vector<std::string> Environment(XSession& x) { return WithQuietLeakReport(x.ClientEnvironment()); }
   Window WaitForWindow(XSession& x, const std::string& title, int w, int h) {
     Window found = 0;
     x.WaitFor([&] { return (found = x.FindMapped(title, w, h)) != 0; }, kWindowTimeout);
@@ -89,7 +85,7 @@ TEST_F(WindowManager, ThePauseWindowStaysAboveTheGameWindowWhenTheGameWindowIsCl
   EXPECT_FALSE(XGetTransientForHint(x.Dpy(), menu, &leader) && leader != 0 &&
                leader != DefaultRootWindow(x.Dpy()) && x.Clients().count(leader) && x.Clients().at(leader).mapped)
       << "the start-up menu has no window of the game to be transient for";
-  Click(x, menu, (120 + 1095 / 2) / 15, (480 + 495 / 2) / 15);  // Go!
+  Click(x, menu, geometry::kGoButton.x, geometry::kGoButton.y);
   const Window field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
   ASSERT_NE(field, 0u) << game.Stderr();
   PressP(x, field);
@@ -136,7 +132,7 @@ TEST_F(WindowManager, OnA320By240ScreenEveryTitleBarAndCloseBoxStaysOnTheScreen)
   const QRect menu_frame = Frame(x, menu, kMenuW, kMenuH);
   EXPECT_TRUE(screen.contains(menu_frame)) << menu_frame.x() << "," << menu_frame.y();
 
-  Click(x, menu, (120 + 1095 / 2) / 15, (480 + 495 / 2) / 15);  // Go!
+  Click(x, menu, geometry::kGoButton.x, geometry::kGoButton.y);
   const Window field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
   ASSERT_NE(field, 0u) << game.Stderr();
   const QRect field_frame = Frame(x, field, kGameW, kGameH);

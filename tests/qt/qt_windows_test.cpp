@@ -20,13 +20,9 @@ namespace {
 // The last life goes with a score above the high score: the next tick opens
 // the new-high-score window.
 void LoseTheLastBallWithAHighScore(Session& s) {
-  auto& g = s.p.frmGame;
   s.p.Lives = 1;
   s.p.Score = 200;
-  s.p.BallDY = 200;
-  s.p.BallDX = 0;
-  g.Ball.Left = g.Bat.Left > 3000 ? 100 : 6800;
-  g.Ball.Top = g.Bat.Top + g.Bat.Height;
+  LoseTheBall(s);
 }
 
 // One brick left, hit twice, and the ball on its way into it: the next tick
