@@ -143,6 +143,14 @@ TEST(Wayland, PlaysNativelyUnderSway) {
   std::vector<std::string> env = wl->ClientEnvironment();
   env.push_back("DISPLAY=" + x.DisplayName());
   env.push_back("WAYLAND_DEBUG=client");
+#ifdef QUORREL_SANITIZE
+  // Qt's Wayland EGL integration loads Mesa's llvmpipe, which keeps an
+  // allocation of LLVM's and is often unloaded before the leak check, which
+  // can then name no library to suppress. The game's own code is checked for
+  // leaks by the tests under X; here the other sanitizers still run.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
+#endif
   Child game({QUORREL_BINARY}, WithQuietLeakReport(env));
   const int pid = game.Pid();
 

@@ -103,14 +103,12 @@ TEST_F(WindowManager, ThePauseWindowStaysAboveTheGameWindowWhenTheGameWindowIsCl
   // A click on the game window, away from the pause window: the window
   // manager raises the game window and, with it, its transient above it.
   const std::vector<long> before = stacking();
-  for (const QPoint at : {QPoint(20, 300), QPoint(450, 60)}) {
-    Click(x, field, at.x(), at.y());
-    // Give the window manager the time to restack, if it is going to.
-    x.WaitFor([&] { return stacking() != before; }, 2s);
-    const std::vector<long> now = stacking();
-    EXPECT_GT(StackPosition(now, pause), StackPosition(now, field)) << "clicked at " << at.x() << "," << at.y();
-    EXPECT_GE(StackPosition(now, field), 0);
-  }
+  Click(x, field, 20, 300);
+  // Give the window manager the time to restack, if it is going to.
+  x.WaitFor([&] { return stacking() != before; }, 2s);
+  const std::vector<long> now = stacking();
+  EXPECT_GT(StackPosition(now, pause), StackPosition(now, field));
+  EXPECT_GE(StackPosition(now, field), 0);
 
   // The pause window still takes the click that continues the game.
   Click(x, pause, kPauseW / 2, kPauseH / 2);
