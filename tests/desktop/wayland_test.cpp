@@ -171,10 +171,15 @@ TEST(Wayland, PlaysNativelyUnderSway) {
   ASSERT_TRUE(WaitFor(game, [&] { return (field = wl->Find(pid, "Quorrel", kGameW, kGameH)).has_value(); }))
       << Split(game.Stderr()).other;
   ASSERT_TRUE(WaitFor(game, [&] { return wl->Find(pid, "Quorrel", kMenuW, kMenuH) == std::nullopt; }));
+  // The game window alone has the title now; wait until it has settled.
+  field.reset();
+  ASSERT_TRUE(WaitFor(game, [&] { return Settled(*wl, pid, "Quorrel", field); }));
+  EXPECT_EQ(field->content.size(), QSize(kGameW, kGameH));
 
   // The right arrow pushes the bat to the right.
   int before = -1;
-  ASSERT_TRUE(WaitFor(game, [&] { return (before = BatLeft(wl->Grab(field->content))) >= 0; }));
+  ASSERT_TRUE(WaitFor(game, [&] { return (before = BatLeft(wl->Grab(field->content))) >= 0; }))
+      << "no bat in the game window at " << field->content.x() << "," << field->content.y();
   for (int i = 0; i < 4; ++i) wl->Key(kKeyRight);
   EXPECT_TRUE(WaitFor(game, [&] { return BatLeft(wl->Grab(field->content)) > before + 10; }))
       << "the bat stayed at " << before;
