@@ -25,7 +25,8 @@ TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev qt6-base-p
 # The Wayland tests: sway and weston with their headless backends, grim for
 # screenshots, and an input client built with wayland-scanner and libxkbcommon.
 TEST_PACKAGES += sway weston grim libwayland-bin libxkbcommon-dev
-BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev hyperfine
+# The frames benchmark reads the X server's Damage events.
+BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev hyperfine libxdamage-dev
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 

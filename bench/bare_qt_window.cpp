@@ -6,12 +6,22 @@
 // With --text it also draws a line of text in the window and shows a second
 // small window with two push buttons, as the game's score bar and menu do:
 // what a Qt program pays once it shows any text at all.
+//
+// With --timerfd it is driven as the game window is: a CLOCK_MONOTONIC
+// timerfd with absolute deadlines watched by a socket notifier, and only the
+// oval's old and new places repainted.
 #include <QApplication>
 #include <QPainter>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -23,13 +33,21 @@ constexpr Qt::WindowFlags kToolWindow =
 
 class Field : public QWidget {
  public:
-  explicit Field(bool text) : QWidget(nullptr, kToolWindow), text_(text) {
+  Field(bool text, bool timerfd) : QWidget(nullptr, kToolWindow), text_(text), partial_(timerfd) {
     setWindowTitle(QStringLiteral("Bare Qt"));
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
+    if (timerfd) {
+      StartTimerFd();
+      return;
+    }
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
     timer_.start(kIntervalMs);
+  }
+  ~Field() override {
+    delete notifier_;
+    if (fd_ >= 0) ::close(fd_);
   }
 
  protected:
@@ -49,15 +67,47 @@ class Field : public QWidget {
 
  private:
   void Step() {
+    const QRect before(x_ - 1, y_ - 1, kOval + 2, kOval + 2);
     x_ += dx_;
     y_ += dy_;
     if (x_ < 0 || x_ + kOval > kWidth) dx_ = -dx_;
     if (y_ < 0 || y_ + kOval > kHeight) dy_ = -dy_;
-    update();
+    if (partial_)
+      update(QRegion(before) + QRegion(x_ - 1, y_ - 1, kOval + 2, kOval + 2));
+    else
+      update();
   }
 
-  bool text_;
+  // One shot at a time, each deadline a period after the one before.
+  void StartTimerFd() {
+    fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd_ < 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    deadline_ns_ = static_cast<std::int64_t>(now.tv_sec) * kNs + now.tv_nsec;
+    Arm();
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] {
+      std::uint64_t expirations = 0;
+      if (read(fd_, &expirations, sizeof expirations) != static_cast<ssize_t>(sizeof expirations)) return;
+      Arm();
+      Step();
+    });
+  }
+  void Arm() {
+    deadline_ns_ += std::int64_t{kIntervalMs} * 1'000'000;
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(deadline_ns_ / kNs);
+    when.it_value.tv_nsec = static_cast<long>(deadline_ns_ % kNs);
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr);
+  }
+
+  static constexpr std::int64_t kNs = 1'000'000'000;
+  bool text_, partial_;
   QTimer timer_;
+  int fd_ = -1;
+  QSocketNotifier* notifier_ = nullptr;
+  std::int64_t deadline_ns_ = 0;
   int x_ = 100, y_ = 100, dx_ = 5, dy_ = 7;
 };
 
@@ -65,8 +115,9 @@ class Field : public QWidget {
 
 int main(int argc, char** argv) {
   const bool text = argc > 1 && std::strcmp(argv[1], "--text") == 0;
+  const bool timerfd = argc > 1 && std::strcmp(argv[1], "--timerfd") == 0;
   QApplication app(argc, argv);
-  Field field(text);
+  Field field(text, timerfd);
   field.show();
   QWidget buttons(nullptr, kToolWindow);
   if (text) {
