@@ -6,10 +6,10 @@
 // the program's window, stamped with the steady clock as this program reads
 // it; the rectangles of one repaint come together and make one frame. Measured
 // in each block:
-//   * exec to the program's first window mapped (the game's menu);
-//   * the playfield window's map to its first complete paint (every pixel of
-//     it drawn), for the game after "Go!" is clicked, half a second after the
-//     menu is up, as a quick player would;
+//   * exec to the program's first window mapped (the game's menu), and from
+//     that map to its first complete paint (every pixel of it drawn);
+//   * the same for the playfield window, for the game after "Go!" is clicked
+//     half a second after the menu is up, as a quick player would;
 //   * |period - interval| of the frames that follow, over `periods` ticks;
 //   * each tick's deadline to its frame: the deadlines are those the program
 //     sets on its timerfd, written down by deadline_shim (LD_PRELOAD);
@@ -26,6 +26,7 @@
 // After Qt: Xlib's macros would break its headers.
 #include "x_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -134,6 +135,7 @@ class Watcher {
     int width = 0, height = 0;
     Clock::time_point mapped{}, complete{};  // first map; first time every pixel had been drawn since
     bool is_mapped = false;
+    bool ours = false;  // the program's own, not the window manager's frame
     QRegion drawn;
   };
 
@@ -169,10 +171,13 @@ class Watcher {
     }
   }
 
+  // The process whose windows are the program's.
+  void Program(pid_t pid) { program_ = pid; }
   const std::map<Window, Win>& Windows() const { return windows_; }
+  // The program's window of this size that has been mapped, or 0.
   Window Find(int width, int height) const {
     for (const auto& [id, w] : windows_)
-      if (w.width == width && w.height == height) return id;
+      if (w.ours && w.width == width && w.height == height) return id;
     return 0;
   }
   // From now on, repaints of this window are kept as frames.
@@ -208,17 +213,11 @@ class Watcher {
         XSelectInput(dpy_, c.window, StructureNotifyMask);
         XDamageCreate(dpy_, c.window, XDamageReportRawRectangles);
         XWindowAttributes a;  // it may have been mapped before we asked to hear of it
-        if (XGetWindowAttributes(dpy_, c.window, &a) && a.map_state == IsViewable) {
-          w.is_mapped = true;
-          w.mapped = now;
-        }
+        if (XGetWindowAttributes(dpy_, c.window, &a) && a.map_state == IsViewable) Mapped(c.window, w, now);
         break;
       }
       case MapNotify:
-        if (auto it = windows_.find(e.xmap.window); it != windows_.end()) {
-          it->second.is_mapped = true;
-          if (it->second.mapped == Clock::time_point{}) it->second.mapped = now;
-        }
+        if (auto it = windows_.find(e.xmap.window); it != windows_.end()) Mapped(it->first, it->second, now);
         break;
       case UnmapNotify:
         if (auto it = windows_.find(e.xunmap.window); it != windows_.end()) it->second.is_mapped = false;
@@ -234,6 +233,24 @@ class Watcher {
     }
   }
 
+  void Mapped(Window id, Win& w, Clock::time_point now) {
+    w.is_mapped = true;
+    if (w.mapped != Clock::time_point{}) return;
+    w.mapped = now;
+    // By its first map the program has named its process on the window.
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy_, id, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                       &n, &after, &data);
+    if (data != nullptr) {
+      w.ours = n == 1 && static_cast<pid_t>(*reinterpret_cast<const long*>(data)) == program_;
+      XFree(data);
+    }
+  }
+
+  pid_t program_ = -1;
   Display* dpy_ = nullptr;
   int damage_base_ = 0;
   std::map<Window, Win> windows_;
@@ -251,7 +268,7 @@ struct Variant {
 
 struct Block {
   bool ok = false;
-  double exec_to_map = -1, map_to_paint = -1;
+  double exec_to_map = -1, first_paint = -1, map_to_paint = -1;
   std::vector<double> period_error, latency;  // ms
   int late = 0, new_games = 0;
   double cpu = -1, server_cpu = -1;  // % of one core
@@ -294,13 +311,18 @@ Block RunBlock(const Variant& v, int periods) {
   env.push_back(std::string(deadline_log::kEnvironment) + "=" + deadlines.Path());
   const auto t0 = Clock::now();
   Child child(v.argv, env);
+  watch.Program(child.Pid());
+  Window first = 0;
   auto first_mapped = [&] {
     for (const auto& [id, w] : watch.Windows())
-      if (w.mapped != Clock::time_point{}) return w.mapped;
-    return Clock::time_point{};
+      if (w.ours) return (first = id) != 0;
+    return false;
   };
-  if (!watch.Run([&] { return first_mapped() != Clock::time_point{}; }, 20s)) return out;
-  out.exec_to_map = Ms(first_mapped() - t0);
+  if (!watch.Run(first_mapped, 20s)) return out;
+  const Watcher::Win& up = watch.Windows().at(first);
+  out.exec_to_map = Ms(up.mapped - t0);
+  if (!watch.Run([&] { return up.complete != Clock::time_point{}; }, 20s)) return out;
+  out.first_paint = Ms(up.complete - up.mapped);
 
   auto click_go = [&](Window menu) {
     watch.Run([] { return false; }, kPlayerDelay);
@@ -432,7 +454,8 @@ int main(int argc, char** argv) {
   };
   const Row rows[] = {
       {"exec to first window mapped, ms", 1, one(&Block::exec_to_map)},
-      {"map to first complete paint, ms", 2, one(&Block::map_to_paint)},
+      {"first window: map to full paint, ms", 2, one(&Block::first_paint)},
+      {"playfield: map to full paint, ms", 2, one(&Block::map_to_paint)},
       {"|period - interval| median, ms", 3, [](const Block& b) { return b.period_error; }},
       {"|period - interval| p95, ms", 3,
        [](const Block& b) { return std::vector<double>{Percentile(b.period_error, 0.95)}; }},
