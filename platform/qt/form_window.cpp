@@ -2,11 +2,14 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -269,9 +272,9 @@ QWidget* FormWindow::FirstFocus() const {
   return nullptr;
 }
 
-std::vector<const forms::Control*> FormWindow::PaintOrder() const {
+std::vector<const forms::Control*> FormWindow::PaintOrder(const forms::Form& form) {
   std::vector<const forms::Control*> painted;
-  for (const forms::Control* c : form_.Controls()) {
+  for (const forms::Control* c : form.Controls()) {
     if (c->kind == forms::Control::Kind::Label) painted.push_back(c);
     if (c->kind == forms::Control::Kind::Shape && static_cast<const forms::Shape*>(c)->Visible == vb::True)
       painted.push_back(c);
@@ -283,7 +286,7 @@ std::vector<const forms::Control*> FormWindow::PaintOrder() const {
 }
 
 QString FormWindow::PaintedToolTipAt(QPointF pos) const {
-  const auto order = PaintOrder();
+  const auto order = PaintOrder(form_);
   for (auto it = order.rbegin(); it != order.rend(); ++it)  // front to back
     if (PixelBox(**it).contains(pos) && !(*it)->ToolTipText.empty())
       return QString::fromStdString((*it)->ToolTipText);
@@ -305,15 +308,32 @@ bool FormWindow::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void FormWindow::paintEvent(QPaintEvent* e) {
-  QPainter p(this);
-  const QRegion& dirty = e->region();
-  for (const forms::Control* c : PaintOrder()) {
+void FormWindow::PaintControls(QPainter& p, const forms::Form& form, const QRegion& dirty) {
+  for (const forms::Control* c : PaintOrder(form)) {
     if (!dirty.intersects(PaintedPixels(PixelBox(*c)))) continue;
     if (c->kind == forms::Control::Kind::Shape)
       PaintShape(p, *static_cast<const forms::Shape*>(c));
     else
       PaintLabel(p, *static_cast<const forms::Label*>(c));
+  }
+}
+
+QImage FormWindow::PaintAhead(const forms::Form& form) {
+  QImage picture(ClientSize(form), QImage::Format_RGB32);
+  picture.fill(QGuiApplication::palette().color(QPalette::Window));  // as the window's own background
+  QPainter p(&picture);
+  PaintControls(p, form, QRegion(picture.rect()));
+  return picture;
+}
+
+void FormWindow::paintEvent(QPaintEvent* e) {
+  {
+    QPainter p(this);
+    PaintControls(p, form_, e->region());
+  }
+  if (!shown_painted_) {
+    shown_painted_ = true;
+    rt_.FirstPainted(*this);
   }
 }
 

@@ -9,8 +9,11 @@
 
 #include "platform/forms.h"
 
+class QImage;
 class QLineEdit;
+class QPainter;
 class QPushButton;
+class QRegion;
 
 namespace qtrt {
 
@@ -33,6 +36,10 @@ class FormWindow : public QWidget {
   QWidget* ControlWidget(const std::string& name) const;
   // The widget that takes the focus when the window opens, or nullptr.
   QWidget* FirstFocus() const;
+  // Paints a form's shapes and labels off the screen, as its window would
+  // show them now, so that what the first paint of that window builds (the
+  // fonts' glyphs, the hatch fills) is ready by then. Needs no window.
+  static QImage PaintAhead(const forms::Form& form);
   // The tool tip of the frontmost painted control at a point, in pixels.
   QString PaintedToolTipAt(QPointF pos) const;
 
@@ -56,7 +63,8 @@ class FormWindow : public QWidget {
   void CreateWidgets();
   QWidget* CreateButton(forms::CommandButton& declared);
   QWidget* CreateTextBox(forms::TextBox& declared);
-  std::vector<const forms::Control*> PaintOrder() const;  // back to front
+  static std::vector<const forms::Control*> PaintOrder(const forms::Form& form);  // back to front
+  static void PaintControls(QPainter& p, const forms::Form& form, const QRegion& dirty);
   QRect BoxOf(const forms::Control& c) const;  // where a button's or text box's widget goes
 
   // What a painted control looked like when its repaint was last scheduled.
@@ -73,6 +81,7 @@ class FormWindow : public QWidget {
   forms::Form& form_;
   std::vector<Child> children_;  // in tab order
   std::vector<Painted> painted_;  // by index in form_.Controls(); empty before the first UpdateChanged
+  bool shown_painted_ = false;    // painted on the screen at least once
 };
 
 }  // namespace qtrt

@@ -1,5 +1,6 @@
 #include "platform/qt/look.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -24,6 +25,10 @@ QFont ToQFont(const forms::Font& f) {
   font.setStyleHint(QFont::SansSerif);
   return font;
 }
+
+FontDatabaseWarmUp::FontDatabaseWarmUp() : thread_([] { QFontDatabase::families(); }) {}
+
+FontDatabaseWarmUp::~FontDatabaseWarmUp() { thread_.join(); }
 
 namespace {
 

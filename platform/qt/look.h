@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QRectF>
+#include <thread>
 
 #include "platform/forms.h"
 
@@ -33,6 +34,23 @@ inline constexpr double kDialogFontPoints = 8;
 inline constexpr double kSystemFaceScale = 0.77;
 
 QFont ToQFont(const forms::Font& f);
+
+// The first text a process draws waits for Qt to fill its font database from
+// fontconfig (every installed font listed and described: 10-12 ms here),
+// which is most of what that first text costs. This fills it on a thread of
+// its own from the moment it is made, while the first window is built and
+// mapped; the database is shared by every thread and guarded by Qt. Needs a
+// QGuiApplication; the destructor waits for the thread.
+class FontDatabaseWarmUp {
+ public:
+  FontDatabaseWarmUp();
+  ~FontDatabaseWarmUp();
+  FontDatabaseWarmUp(const FontDatabaseWarmUp&) = delete;
+  FontDatabaseWarmUp& operator=(const FontDatabaseWarmUp&) = delete;
+
+ private:
+  std::thread thread_;
+};
 
 // The hatch pitch of the fill patterns, logical pixels.
 inline constexpr int kHatchPitchPx = 8;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -113,6 +114,22 @@ void QtRuntime::WakeLoops() {
 }
 
 // --- windows ------------------------------------------------------------------------
+
+void QtRuntime::FirstPainted(FormWindow& w) {
+  if (painted_ahead_) return;
+  painted_ahead_ = true;
+  // Right after the program's first paint has gone to the screen: the player
+  // is looking at that window, and a form that is loaded but not shown yet
+  // (the game window behind the menu) can build what its own first paint
+  // needs.
+  QTimer::singleShot(0, &w, [this] { PaintLoadedFormsAhead(); });
+}
+
+void QtRuntime::PaintLoadedFormsAhead() {
+  if (fatal_ || Ending()) return;
+  for (const forms::Form* f : AllForms())
+    if (f->Loaded() && WindowOf(*f) == nullptr) FormWindow::PaintAhead(*f);
+}
 
 FormWindow& QtRuntime::EnsureWindow(forms::Form& f) {
   auto& slot = windows_[&f];

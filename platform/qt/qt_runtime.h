@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/qt/look.h"
 
 class QEventLoop;
 
@@ -55,6 +56,8 @@ class QtRuntime : public forms::Runtime {
 
   // The window of a form, once it has been shown; nullptr before.
   FormWindow* WindowOf(const forms::Form& f) const;
+  // Called by a window after its first paint on the screen.
+  void FirstPainted(FormWindow& w);
   const ProgramIdentity& Identity() const { return identity_; }
 
  protected:
@@ -72,6 +75,7 @@ class QtRuntime : public forms::Runtime {
   void WakeLoops();
   void RunLoop(forms::Form* until_unloaded);
   FormWindow& EnsureWindow(forms::Form& f);
+  void PaintLoadedFormsAhead();
   void Place(FormWindow& w, forms::Form& f);
   // The game window when it is on screen and `f` is another form, else nullptr.
   FormWindow* ShownGameWindow(const forms::Form& f) const;
@@ -88,6 +92,8 @@ class QtRuntime : public forms::Runtime {
   std::vector<Loop> loops_;
   bool fatal_ = false;
   QMargins frame_;
+  bool painted_ahead_ = false;
+  FontDatabaseWarmUp font_database_;
   ProgramIdentity identity_;
   FatalHandler fatal_handler_;
 };

@@ -2,7 +2,9 @@
 // the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/look.h"
 #include "session.h"
 #include "testing/window_geometry.h"
 
@@ -37,6 +40,35 @@ TEST(QtGame, MenuComesFirstAndTheGameWindowAppearsOnlyAfterGo) {
   EXPECT_EQ(label, "Highest score is 150 by Pim Q");
   EXPECT_TRUE(s.rt.Ending());
   EXPECT_FALSE(s.Shown(s.p.frmGame));
+}
+
+// The game window's playfield painted ahead while the menu is up is the one
+// the window shows once "Go!" is clicked, before the first tick: what the
+// paint ahead builds is what the first paint uses. Only the score bar
+// differs, its caption written when the menu closes.
+TEST(QtGame, ThePlayfieldPaintedAheadUnderTheMenuIsTheOneShownAfterGo) {
+  Session s;
+  QImage ahead;
+  QImage shown;
+  s.MenuShown([&] {
+    ahead = qtrt::FormWindow::PaintAhead(s.p.frmGame);
+    s.Click(s.p.frmMenu, "cmdGo");
+  });
+  s.drive.When("the game window is shown", [&] { return s.Shown(s.p.frmGame); },
+               [&] { shown = s.Win(s.p.frmGame)->grab().toImage().convertToFormat(QImage::Format_RGB32); });
+  s.CloseGameWindow();
+  s.RunProgram();
+  ASSERT_EQ(ahead.size(), QSize(476, 350));
+  ASSERT_EQ(shown.size(), ahead.size());
+  const int below_score_bar = static_cast<int>(qtrt::TwipsToPixels(s.p.frmGame.ScoreBar.Height)) + 1;
+  int differ = 0;
+  for (int y = below_score_bar; y < ahead.height(); ++y)
+    for (int x = 0; x < ahead.width(); ++x) differ += ahead.pixel(x, y) != shown.pixel(x, y);
+  EXPECT_EQ(differ, 0) << "pixels of the playfield painted differently ahead";
+  int score_bar_differs = 0;
+  for (int y = 0; y < below_score_bar - 1; ++y)
+    for (int x = 0; x < ahead.width(); ++x) score_bar_differs += ahead.pixel(x, y) != shown.pixel(x, y);
+  EXPECT_GT(score_bar_differs, 0) << "the score bar's caption changed, its pixels did not";
 }
 
 // Both ways of leaving the menu at start-up end the program before the game
