@@ -24,7 +24,7 @@
 //   --env    also measure every program with this in its environment
 #include <QRegion>
 // After Qt: Xlib's macros would break its headers.
-#include "x_session.h"
+#include "testing/x/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xdamage.h>
@@ -48,7 +48,9 @@
 #include <vector>
 
 #include "bench/deadline_log.h"
-#include "probe.h"
+#include "testing/percentile.h"
+#include "testing/window_geometry.h"
+#include "testing/x/probe.h"
 
 namespace {
 
@@ -60,13 +62,9 @@ constexpr double kIntervalMs = 60;             // both programs' tick
 constexpr auto kSameFrame = 3ms;               // rectangles closer than this belong to one repaint
 constexpr double kLateMs = 1;                  // a period this far off the interval counts as late
 constexpr auto kPlayerDelay = 500ms;           // from the menu up to "Go!"
-constexpr int kGoX = 44, kGoY = 48;            // "Go!" in the menu's client area
 
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
+// -1 for no figures at all.
+double Percentile(const std::vector<double>& v, double p) { return v.empty() ? -1 : support::Percentile(v, p); }
 
 std::int64_t Ns(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
@@ -135,7 +133,7 @@ class Watcher {
     int width = 0, height = 0;
     Clock::time_point mapped{}, complete{};  // first map; first time every pixel had been drawn since
     bool is_mapped = false;
-    bool ours = false;  // the program's own, not the window manager's frame
+    int ours = -1;  // 1: the program's own, 0: the window manager's frame; -1: not known yet
     QRegion drawn;
   };
 
@@ -175,9 +173,15 @@ class Watcher {
   void Program(pid_t pid) { program_ = pid; }
   const std::map<Window, Win>& Windows() const { return windows_; }
   // The program's window of this size that has been mapped, or 0.
-  Window Find(int width, int height) const {
-    for (const auto& [id, w] : windows_)
-      if (w.ours && w.width == width && w.height == height) return id;
+  Window Find(int width, int height) {
+    for (auto& [id, w] : windows_)
+      if (Ours(id, w) && w.width == width && w.height == height) return id;
+    return 0;
+  }
+  // The program's first window to be mapped, or 0.
+  Window FirstMapped() {
+    for (auto& [id, w] : windows_)
+      if (Ours(id, w)) return id;
     return 0;
   }
   // From now on, repaints of this window are kept as frames.
@@ -233,21 +237,26 @@ class Watcher {
     }
   }
 
-  void Mapped(Window id, Win& w, Clock::time_point now) {
+  void Mapped(Window, Win& w, Clock::time_point now) {
     w.is_mapped = true;
-    if (w.mapped != Clock::time_point{}) return;
-    w.mapped = now;
-    // By its first map the program has named its process on the window.
-    Atom type;
-    int format;
-    unsigned long n = 0, after;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(dpy_, id, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
-                       &n, &after, &data);
-    if (data != nullptr) {
-      w.ours = n == 1 && static_cast<pid_t>(*reinterpret_cast<const long*>(data)) == program_;
-      XFree(data);
+    if (w.mapped == Clock::time_point{}) w.mapped = now;
+  }
+  // Whether a mapped window is the program's, from the process it names.
+  bool Ours(Window id, Win& w) {
+    if (w.mapped == Clock::time_point{}) return false;
+    if (w.ours < 0) {
+      Atom type;
+      int format;
+      unsigned long n = 0, after;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(dpy_, id, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                         &format, &n, &after, &data);
+      if (data != nullptr) {
+        w.ours = n == 1 && static_cast<pid_t>(*reinterpret_cast<const long*>(data)) == program_;
+        XFree(data);
+      }
     }
+    return w.ours == 1;
   }
 
   pid_t program_ = -1;
@@ -268,13 +277,17 @@ struct Variant {
 
 struct Block {
   bool ok = false;
+  const char* failure = "";
   double exec_to_map = -1, first_paint = -1, map_to_paint = -1;
   std::vector<double> period_error, latency;  // ms
   int late = 0, new_games = 0;
   double cpu = -1, server_cpu = -1;  // % of one core
-};
 
-const std::string kOpenboxRc = QUORREL_OPENBOX_RC;
+  Block Failed(const char* why) {
+    failure = why;
+    return *this;
+  }
+};
 
 // The frames that were ticks', with their periods and latencies. A frame is a
 // tick's when one of the deadlines came shortly before it; a repaint of the
@@ -301,46 +314,40 @@ void Ticks(const std::vector<Frame>& frames, const std::vector<std::int64_t>& du
 
 Block RunBlock(const Variant& v, int periods) {
   Block out;
-  XSession x(kOpenboxRc);
+  XSession x;
   Watcher watch(x.DisplayName());
   DeadlineFile deadlines;
   std::vector<std::string> env = v.env;
-  env.push_back("DISPLAY=" + x.DisplayName());
-  env.push_back("QT_QPA_PLATFORM");
   env.push_back("LD_PRELOAD=" DEADLINE_SHIM);
   env.push_back(std::string(deadline_log::kEnvironment) + "=" + deadlines.Path());
+  env = x.ClientEnvironment(env);
   const auto t0 = Clock::now();
   Child child(v.argv, env);
   watch.Program(child.Pid());
   Window first = 0;
-  auto first_mapped = [&] {
-    for (const auto& [id, w] : watch.Windows())
-      if (w.ours) return (first = id) != 0;
-    return false;
-  };
-  if (!watch.Run(first_mapped, 20s)) return out;
+  if (!watch.Run([&] { return (first = watch.FirstMapped()) != 0; }, 20s)) return out.Failed("no window mapped");
   const Watcher::Win& up = watch.Windows().at(first);
   out.exec_to_map = Ms(up.mapped - t0);
-  if (!watch.Run([&] { return up.complete != Clock::time_point{}; }, 20s)) return out;
+  if (!watch.Run([&] { return up.complete != Clock::time_point{}; }, 20s)) return out.Failed("first window not painted");
   out.first_paint = Ms(up.complete - up.mapped);
 
   auto click_go = [&](Window menu) {
     watch.Run([] { return false; }, kPlayerDelay);
     int rx = 0, ry = 0;
     x.RootPosition(menu, rx, ry);
-    x.FakeClick(rx + kGoX, ry + kGoY, 1);
+    x.FakeClick(rx + geometry::kGoButton.x, ry + geometry::kGoButton.y, 1);
   };
   if (v.game) {
-    const Window menu = watch.Find(probe::kMenuW, probe::kMenuH);
-    if (menu == 0) return out;
+    const Window menu = watch.Find(geometry::kMenu.width, geometry::kMenu.height);
+    if (menu == 0) return out.Failed("no menu");
     click_go(menu);
   }
   Window field = 0;
   auto painted = [&] {
-    field = watch.Find(probe::kGameW, probe::kGameH);
+    field = watch.Find(geometry::kGame.width, geometry::kGame.height);
     return field != 0 && watch.Windows().at(field).complete != Clock::time_point{};
   };
-  if (!watch.Run(painted, 20s)) return out;
+  if (!watch.Run(painted, 20s)) return out.Failed("no playfield painted");
   const Watcher::Win& f = watch.Windows().at(field);
   out.map_to_paint = Ms(f.complete - f.mapped);
 
@@ -349,7 +356,7 @@ Block RunBlock(const Variant& v, int periods) {
   const pid_t server = ServerPid(x.DisplayName());
   const double cpu0 = probe::CpuSeconds(child.Pid()), server0 = probe::CpuSeconds(server);
   const auto play0 = Clock::now();
-  const Window menu = v.game ? watch.Find(probe::kMenuW, probe::kMenuH) : 0;
+  const Window menu = v.game ? watch.Find(geometry::kMenu.width, geometry::kMenu.height) : 0;
   bool menu_up = false;
   const auto limit = std::chrono::milliseconds(static_cast<long long>(kIntervalMs * periods * 3)) + 30s;
   watch.Run(
@@ -372,7 +379,8 @@ Block RunBlock(const Variant& v, int periods) {
   kill(child.Pid(), SIGTERM);
   child.Wait(3s);
   Ticks(watch.Frames(), deadlines.Deadlines(), out);
-  out.ok = !out.period_error.empty();
+  if (out.period_error.empty()) return out.Failed("no ticks seen");
+  out.ok = true;
   return out;
 }
 
@@ -385,6 +393,7 @@ struct Figure {
 Figure Over(const std::vector<Block>& blocks, const std::function<std::vector<double>(const Block&)>& samples) {
   std::vector<double> all, medians;
   for (const Block& b : blocks) {
+    if (!b.ok) continue;
     const std::vector<double> s = samples(b);
     if (s.empty()) continue;
     all.insert(all.end(), s.begin(), s.end());
@@ -440,7 +449,7 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < variants.size(); ++k) {
       const std::size_t i = (static_cast<std::size_t>(b) + k) % variants.size();
       Block r = RunBlock(variants[i], periods);
-      if (!r.ok) std::fprintf(stderr, "%s: block %d gave no ticks\n", variants[i].label.c_str(), b + 1);
+      if (!r.ok) std::fprintf(stderr, "%s: block %d failed: %s\n", variants[i].label.c_str(), b + 1, r.failure);
       results[i].push_back(std::move(r));
     }
 
