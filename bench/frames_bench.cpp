@@ -217,11 +217,11 @@ class Watcher {
         XSelectInput(dpy_, c.window, StructureNotifyMask);
         XDamageCreate(dpy_, c.window, XDamageReportRawRectangles);
         XWindowAttributes a;  // it may have been mapped before we asked to hear of it
-        if (XGetWindowAttributes(dpy_, c.window, &a) && a.map_state == IsViewable) Mapped(c.window, w, now);
+        if (XGetWindowAttributes(dpy_, c.window, &a) && a.map_state == IsViewable) Mapped(w, now);
         break;
       }
       case MapNotify:
-        if (auto it = windows_.find(e.xmap.window); it != windows_.end()) Mapped(it->first, it->second, now);
+        if (auto it = windows_.find(e.xmap.window); it != windows_.end()) Mapped(it->second, now);
         break;
       case UnmapNotify:
         if (auto it = windows_.find(e.xunmap.window); it != windows_.end()) it->second.is_mapped = false;
@@ -237,7 +237,7 @@ class Watcher {
     }
   }
 
-  void Mapped(Window, Win& w, Clock::time_point now) {
+  static void Mapped(Win& w, Clock::time_point now) {
     w.is_mapped = true;
     if (w.mapped == Clock::time_point{}) w.mapped = now;
   }
