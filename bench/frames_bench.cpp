@@ -414,7 +414,7 @@ std::string Cell(const Figure& f, int decimals) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int blocks = 4, periods = 200;
+  int blocks = 5, periods = 200;
   std::vector<std::string> games, envs;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], value = argv[i + 1];
