@@ -131,13 +131,14 @@ int main(int argc, char** argv) {
   // window can be made. The game needs no bus of its own, and a screen reader
   // is reached through the session bus that a desktop session names here.
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-  // Qt hands each repaint to the X server in shared memory (MIT-SHM), and
-  // before it paints the next one it waits for the server to be done with the
-  // last: a round trip to the server on every tick, and a chance to wait for
+  // On X11, Qt hands each repaint to the X server in shared memory (MIT-SHM),
+  // and before it paints the next one it waits for the server to be done with
+  // the last: a round trip to the server on every tick, and a chance to wait for
   // a CPU each way. A tick repaints the ball and the bat, a few kilobytes,
   // cheaper to send over the socket: measured from outside in the same runs,
   // the ticks' pixels come sooner, the periods are steadier and both the game
-  // and the server use less CPU (see the README's Performance section).
+  // and the server use less CPU (see the README's Performance section). Only
+  // Qt's X11 platform reads the variable.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   chosen_platform = Env("QT_QPA_PLATFORM");
   ChoosePlatform();
