@@ -33,13 +33,13 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,26 +70,12 @@ std::int64_t Ns(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
-// The X server's process, from the credentials of its socket.
-pid_t ServerPid(const std::string& display) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%s", display.c_str() + 1);
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
-                  getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0;
-  close(fd);
-  return ok ? cred.pid : -1;
-}
-
 // The deadline file for deadline_shim, mapped here too.
 class DeadlineFile {
  public:
   DeadlineFile() {
-    char name[] = "/tmp/frames-deadlines-XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "frames-deadlines-XXXXXX").string();
+    const int fd = mkstemp(name.data());
     if (fd < 0 || ftruncate(fd, sizeof(deadline_log::Log)) != 0) throw std::runtime_error("deadline file");
     path_ = name;
     void* p = mmap(nullptr, sizeof(deadline_log::Log), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -148,6 +134,13 @@ class Watcher {
     XSync(dpy_, False);
   }
   ~Watcher() { XCloseDisplay(dpy_); }
+
+  // The X server's process, from the credentials of the connection to it.
+  pid_t ServerPid() const {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return getsockopt(ConnectionNumber(dpy_), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 ? cred.pid : -1;
+  }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
 
@@ -353,7 +346,7 @@ Block RunBlock(const Variant& v, int periods) {
 
   // The ticks: until `periods` of them have been seen in play.
   watch.Record(field);
-  const pid_t server = ServerPid(x.DisplayName());
+  const pid_t server = watch.ServerPid();
   const double cpu0 = probe::CpuSeconds(child.Pid()), server0 = probe::CpuSeconds(server);
   const auto play0 = Clock::now();
   const Window menu = v.game ? watch.Find(geometry::kMenu.width, geometry::kMenu.height) : 0;
