@@ -1,5 +1,6 @@
 // The game's icon: a white ball with grey shading and three pairs of motion
-// lines trailing to its right, drawn on a 32 x 32 grid.
+// lines trailing to its right, drawn on a 32 x 32 grid. Its one source is
+// icons/quorrel.svg, compiled into the program.
 #pragma once
 
 #include <QIcon>

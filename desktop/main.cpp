@@ -15,6 +15,7 @@
 #include "game/program.h"
 #include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
+#include "quorrel_version.h"
 
 namespace {
 
@@ -122,9 +123,33 @@ void PassOn(QtMessageHandler handler, const std::vector<HeldMessage>& messages) 
   }
 }
 
+// `quorrel --help` and `quorrel --version` answer on standard output before
+// any window system is touched; every other argument is the toolkit's. The
+// exit status to end with, or -1 to go on and play.
+int AnswerCommandLine(int argc, char** argv) {
+  if (argc < 2) return -1;
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quorrel %s\n", QUORREL_VERSION);
+  } else if (std::strcmp(argv[1], "--help") == 0) {
+    std::printf(
+        "Usage: quorrel [QT-OPTION...]\n"
+        "       quorrel --help | --version\n"
+        "Quorrel, a bat-and-ball game. The left and right arrow keys push the bat,\n"
+        "P pauses. It reads no files and has no options of its own besides these\n"
+        "two; the options of the Qt toolkit (such as -platform NAME) are accepted.\n"
+        "\n"
+        "  --help     print this text and exit\n"
+        "  --version  print the version and exit\n");
+  } else {
+    return -1;
+  }
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
   // With no session bus named in the environment, libdbus would try to start
   // one when Qt first asks for it (for accessibility): it reads the machine
   // id, asks the X server, forks dbus-launch and waits, all before the first
@@ -158,7 +183,7 @@ int main(int argc, char** argv) {
 
   QApplication::setApplicationName(QStringLiteral("quorrel"));
   QApplication::setApplicationDisplayName(QString());
-  QApplication::setDesktopFileName(QStringLiteral("quorrel"));
+  QApplication::setDesktopFileName(QStringLiteral(QUORREL_APP_ID));
   QApplication::setFont(qtrt::ToQFont(forms::Font{}));
 
   qtrt::QtRuntime rt({.Name = QStringLiteral("Quorrel"), .Icon = desktop::WindowIcon()});
