@@ -1,17 +1,11 @@
 #include "desktop/icon.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QString>
 
 namespace desktop {
 
 QImage IconImage(int size) {
-  QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::transparent);
-  QSvgRenderer svg(QStringLiteral(":/icons/quorrel.svg"));
-  QPainter p(&img);
-  svg.render(&p, QRectF(0, 0, size, size));
-  return img;
+  return QImage(QStringLiteral(":/icons/%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QIcon WindowIcon() {

@@ -27,6 +27,17 @@ TEST(Icon, BallLitFromTheUpperLeftWithSixMotionLines) {
   EXPECT_EQ(lines, 6);
 }
 
+TEST(Icon, EverySizeOfTheThemeIsInTheProgram) {
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QImage icon = desktop::IconImage(size);
+    EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+    // The ball's lit side is white at every size, its corner clear.
+    EXPECT_GT(icon.pixelColor(size * 9 / 32, size * 13 / 32).lightness(), 240) << size;
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << size;
+  }
+  EXPECT_TRUE(desktop::IconImage(17).isNull());
+}
+
 TEST(Icon, WindowIconOffersTheTitleBarSizes) {
   const QIcon icon = desktop::WindowIcon();
   for (const int size : {16, 24, 32, 48, 64})

@@ -1,0 +1,39 @@
+// The real-window tests start their own X server. Where none can be started
+// (a package build daemon has no Xvfb that works), every test that needs one
+// is skipped with the reason; in CI (CI=true) that is a failure instead.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "testing/x/x_session.h"
+
+namespace {
+
+constexpr int kSkipped = 77;  // the tests' SKIP_RETURN_CODE
+
+// The one test that needs a program but no X server.
+bool NeedsNoXServer(const std::string& filter) { return filter.rfind("NoDisplay.", 0) == 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!GTEST_FLAG_GET(list_tests) && !NeedsNoXServer(GTEST_FLAG_GET(filter))) {
+    try {
+      XSession probe;
+    } catch (const std::exception& e) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::strcmp(ci, "true") == 0) {
+        std::printf("no X server can be started here (%s), and CI=true: failing\n", e.what());
+        return 1;
+      }
+      std::printf("skipped: no X server can be started here (%s)\n", e.what());
+      return kSkipped;
+    }
+  }
+  return RUN_ALL_TESTS();
+}
