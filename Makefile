@@ -3,6 +3,7 @@
 # root), then drives CMake in build/ (build-sanitize/ for the sanitizer build).
 
 BUILD          ?= build
+DEB_BUILD      ?= build-deb
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD     ?= build-fuzz
 FUZZ_SECONDS   ?= 60
@@ -10,7 +11,7 @@ JOBS           ?= $(shell nproc)
 SUDO           := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # What building and playing needs.
-RUN_PACKAGES  := cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core
+RUN_PACKAGES  := cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core librsvg2-bin
 # The desktop game talks to X11 through libxcb; the real-window tests use Xlib.
 RUN_PACKAGES  += libxcb1-dev libx11-dev
 # On a Wayland session it runs natively where the compositor draws title bars
@@ -18,19 +19,26 @@ RUN_PACKAGES  += libxcb1-dev libx11-dev
 RUN_PACKAGES  += qt6-wayland libwayland-dev
 # What the tests need besides: GoogleTest, and a real X server with a light
 # window manager for the tests of the real window, and clang with its
-# libFuzzer and sanitizer runtimes for the fuzz target.
+# libFuzzer and sanitizer runtimes for the fuzz target, and the checkers of
+# the installed tree (desktop entry, catalogue entry, manual pages).
 TEST_PACKAGES := $(RUN_PACKAGES) googletest libgtest-dev libgmock-dev qt6-base-private-dev \
                  xvfb openbox xdotool x11-utils x11-apps libxtst-dev valgrind \
-                 clang libclang-rt-14-dev
+                 clang libclang-rt-14-dev \
+                 desktop-file-utils appstream appstream-compose man-db
 # The Wayland tests: sway and weston with their headless backends, grim for
 # screenshots, and an input client built with wayland-scanner and libxkbcommon.
 TEST_PACKAGES += sway weston grim libwayland-bin libxkbcommon-dev
+# Debian's packaging tools; the package's own build dependencies are listed
+# in debian/control, and `make deb` installs those that are missing.
+DEB_PACKAGES  := dpkg-dev devscripts debhelper lintian
 # The frames benchmark reads the X server's Damage events.
 BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev hyperfine libxdamage-dev
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all run test bench test-sanitize fuzz deps-run deps-test deps-bench clean
+VERSION := $(shell sed -n 's/^project(Quorrel VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
+
+.PHONY: all run test bench test-sanitize fuzz deb deps-run deps-test deps-bench deps-deb clean
 
 all: test
 
@@ -52,6 +60,8 @@ deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
 deps-bench:
 	$(call install_missing,$(BENCH_PACKAGES))
+deps-deb:
+	$(call install_missing,$(DEB_PACKAGES))
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -89,5 +99,22 @@ fuzz: deps-test
 	cd $(FUZZ_BUILD) && ./fuzz/script_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	  -max_len=8192 -dict=$(CURDIR)/fuzz/script.dict -artifact_prefix=artifacts/ -print_final_stats=1 corpus
 
+# The Debian packages, built from a copy of the tree in DEB_BUILD (so that
+# nothing is written beside the checkout, and no build folder goes in), with
+# its build dependencies installed first; then lintian, which fails the
+# target on any error or warning. The .deb files are left in DEB_BUILD.
+# DEB_BUILD_OPTIONS=nocheck skips the tests.
+deb: deps-deb
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_BUILD)/quorrel-$(VERSION)
+	tar -c --exclude-vcs --exclude=./build --exclude='./build-*' --exclude=./tmp --exclude=./debian/.debhelper . | \
+	  tar -x -C $(DEB_BUILD)/quorrel-$(VERSION)
+	cd $(DEB_BUILD)/quorrel-$(VERSION) && { dpkg-checkbuilddeps 2>/dev/null || \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends ./; }
+	cd $(DEB_BUILD)/quorrel-$(VERSION) && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	lintian --pedantic --display-info --display-experimental --fail-on error,warning \
+	  $(DEB_BUILD)/quorrel_$(VERSION)-*.changes
+	@ls $(DEB_BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
