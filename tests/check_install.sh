@@ -108,8 +108,8 @@ for page in man1/quorrel-script.1 man6/quorrel.6; do
     fail "$page does not show version $version"
 done
 
-# The installed programs tell their version, on standard output, with
-# status 0, and without a display.
+# The installed programs tell their version and their usage, on standard
+# output, with status 0, and without a display.
 for program in "usr/$games/quorrel" usr/bin/quorrel-script; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$stage/$program" --version 2>"$work/err")
   status=$?
@@ -117,6 +117,13 @@ for program in "usr/$games/quorrel" usr/bin/quorrel-script; do
   case $out in
     *"$version"*) ;;
     *) fail "$program --version prints \"$out\", not version $version" ;;
+  esac
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$stage/$program" --help 2>"$work/err")
+  status=$?
+  [ "$status" = 0 ] || fail "$program --help exits with $status: $(cat "$work/err")"
+  case $out in
+    *"${program##*/} "*) ;;
+    *) fail "$program --help prints no usage: \"$out\"" ;;
   esac
 done
 
