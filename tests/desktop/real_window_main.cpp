@@ -15,14 +15,20 @@ namespace {
 
 constexpr int kSkipped = 77;  // the tests' SKIP_RETURN_CODE
 
-// The one test that needs a program but no X server.
-bool NeedsNoXServer(const std::string& filter) { return filter.rfind("NoDisplay.", 0) == 0; }
+// The suites here that need no X server: the program started with no
+// display, and the reading of valgrind's log. Any other filter (the whole
+// binary included) needs one.
+bool NeedsXServer(const std::string& filter) {
+  for (const char* suite : {"NoDisplay.", "MemcheckLog."})
+    if (filter.rfind(suite, 0) == 0) return false;
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (!GTEST_FLAG_GET(list_tests) && !NeedsNoXServer(GTEST_FLAG_GET(filter))) {
+  if (!GTEST_FLAG_GET(list_tests) && NeedsXServer(GTEST_FLAG_GET(filter))) {
     try {
       XSession probe;
     } catch (const std::exception& e) {
