@@ -32,7 +32,13 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 
-env -u QT_QPA_PLATFORM "$game" 2>"$work/stderr" &
+# A desktop session gives its programs a private runtime directory.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$work/runtime"
+  XDG_RUNTIME_DIR=$work/runtime
+  export XDG_RUNTIME_DIR
+fi
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$game" 2>"$work/stderr" &
 game_pid=$!
 pids="$pids $game_pid"
 menu=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" --name '^Quorrel$' | head -n 1) ||
