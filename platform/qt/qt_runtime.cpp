@@ -170,9 +170,12 @@ void QtRuntime::Place(FormWindow& w, forms::Form& f) {
   FormWindow* game = f.Design.StartUp == forms::FormDesign::Position::CenterOwner ? ShownGameWindow(f) : nullptr;
   QScreen* screen = game != nullptr ? game->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const QRect around = game != nullptr ? game->frameGeometry() : area;
   NoteFrame();
   const QMargins frame = frame_;
+  // Both windows wear the same frame, so the game window's outer box is its
+  // client area grown by it; Qt's own frameGeometry() is a guess until the
+  // window manager has answered, and a wrong guess shifts the dialog.
+  const QRect around = game != nullptr ? game->geometry().marginsAdded(frame) : area;
   const QSize outer = w.size().grownBy(frame);
   QPoint at(around.x() + (around.width() - outer.width()) / 2, around.y() + (around.height() - outer.height()) / 2);
   // The title bar and its close box stay on the screen: a window taller than
