@@ -188,11 +188,13 @@ QWidget* FormWindow::CreateTextBox(forms::TextBox& declared) {
   auto* edit = new QLineEdit(this);
   edit->setFont(ToQFont(forms::Font{}));
   edit->setValidator(new CharacterLimit(declared.MaxLength, edit));
-  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, &declared](const QString& text) {
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit, &declared](const QString& text) {
     // Half of a character beyond the Basic Multilingual Plane, while the
     // other half is on its way, is not a character to store.
     if (HasUnpairedSurrogate(text)) return;
-    declared.Type(text.toStdString());
+    const std::string typed = text.toStdString();
+    if (typed == declared.Text) return;  // the box set from the form, as by Refresh: no typing
+    rt_.Type(declared, typed);
     const QString kept = QString::fromStdString(declared.Text);
     if (kept != text) edit->setText(kept);
   });

@@ -35,10 +35,18 @@ void ShowErrorBoxAndExit(const QString& title, const std::string& message) {
   std::_Exit(QtRuntime::kFatalExitStatus);
 }
 
+int WallClockSecond() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second counts as 59
+}
+
 }  // namespace
 
 QtRuntime::QtRuntime(ProgramIdentity identity)
-    : identity_(std::move(identity)),
+    : second_(WallClockSecond()),
+      identity_(std::move(identity)),
       fatal_handler_([this](const std::string& message) { ShowErrorBoxAndExit(identity_.Name, message); }) {
   QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -57,13 +65,6 @@ int QtRuntime::Exec(const std::function<void()>& run) {
   return 0;
 }
 
-int QtRuntime::Second() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second counts as 59
-}
-
 FormWindow* QtRuntime::WindowOf(const forms::Form& f) const {
   const auto it = windows_.find(&f);
   return it == windows_.end() ? nullptr : it->second.get();
@@ -71,9 +72,11 @@ FormWindow* QtRuntime::WindowOf(const forms::Form& f) const {
 
 // --- events -------------------------------------------------------------------------
 
-template <class F>
-void QtRuntime::Dispatch(F&& deliver) {
+template <class Report, class Deliver>
+void QtRuntime::Dispatch(Report&& report, Deliver&& deliver) {
   if (fatal_ || Ending()) return;
+  second_ = WallClockSecond();
+  if (observer_ != nullptr) report(*observer_);
   try {
     deliver();
   } catch (const std::exception& e) {
@@ -83,13 +86,22 @@ void QtRuntime::Dispatch(F&& deliver) {
   AfterEvent();
 }
 
-void QtRuntime::Click(forms::CommandButton& b) { Dispatch([&] { DeliverClick(b); }); }
+void QtRuntime::Click(forms::CommandButton& b) {
+  Dispatch([&](DeliveryObserver& o) { o.Click(b); }, [&] { DeliverClick(b); });
+}
 
-void QtRuntime::CloseBox(forms::Form& f) { Dispatch([&] { DeliverClose(f); }); }
+void QtRuntime::CloseBox(forms::Form& f) {
+  Dispatch([&](DeliveryObserver& o) { o.CloseBox(f); }, [&] { DeliverClose(f); });
+}
 
 void QtRuntime::KeyDown(int key_code, int shift) {
   if (key_code < vb::Int16::kMin || key_code > vb::Int16::kMax) return;
-  Dispatch([&] { DeliverKeyDown(vb::Int16(key_code), vb::Int16(shift)); });
+  Dispatch([&](DeliveryObserver& o) { o.KeyDown(key_code, shift); },
+           [&] { DeliverKeyDown(vb::Int16(key_code), vb::Int16(shift)); });
+}
+
+void QtRuntime::Type(forms::TextBox& box, const std::string& typed) {
+  Dispatch([&](DeliveryObserver& o) { o.Type(box, typed); }, [&] { box.Type(typed); });
 }
 
 void QtRuntime::Fatal(const std::string& message) {
@@ -234,7 +246,9 @@ void QtRuntime::MainLoop() { RunLoop(nullptr); }
 
 void QtRuntime::TimerChanged(forms::Timer& t) {
   auto& slot = timers_[&t];
-  if (!slot) slot = std::make_unique<PreciseTimer>([this, &t] { Dispatch([&] { DeliverTimer(t); }); });
+  if (!slot)
+    slot = std::make_unique<PreciseTimer>(
+        [this, &t] { Dispatch([&](DeliveryObserver& o) { o.Timer(t); }, [&] { DeliverTimer(t); }); });
   if (!fatal_ && TimerFires(t))
     slot->Start(static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
   else

@@ -30,6 +30,21 @@ struct ProgramIdentity {
   QIcon Icon;
 };
 
+// Told of every event the runtime delivers, in the order it delivers them,
+// nested ones included: each call comes once the clock has been sampled for
+// the event and before the event goes to the contract, which may still turn
+// it away (a click on a window that does not take input now).
+class DeliveryObserver {
+ public:
+  virtual ~DeliveryObserver() = default;
+  virtual void Timer(forms::Timer& t) = 0;
+  virtual void KeyDown(int key_code, int shift) = 0;
+  virtual void Click(forms::CommandButton& b) = 0;
+  virtual void CloseBox(forms::Form& f) = 0;
+  // The player changed the text in `box` to `typed`.
+  virtual void Type(forms::TextBox& box, const std::string& typed) = 0;
+};
+
 class QtRuntime : public forms::Runtime {
  public:
   // Needs a QApplication.
@@ -40,12 +55,19 @@ class QtRuntime : public forms::Runtime {
   // error into the error box and a non-zero exit. Returns the exit status.
   int Exec(const std::function<void()>& run);
 
-  int Second() override;
+  // The second of the time of day as sampled when the runtime was made and
+  // again whenever it delivers an event: game code sees one second for the
+  // whole of an event, and a recording of the events can give it back.
+  int Second() override { return second_; }
 
   // --- events from the windows, each delivered through the contract ---
   void Click(forms::CommandButton& b);
   void CloseBox(forms::Form& f);
   void KeyDown(int key_code, int shift);
+  void Type(forms::TextBox& box, const std::string& typed);
+
+  // At most one; nullptr for none.
+  void SetDeliveryObserver(DeliveryObserver* observer) { observer_ = observer; }
 
   // A fatal error: the error box with `message`, then the end of the process.
   // The default shows a QMessageBox and exits with status 1; a test may
@@ -68,8 +90,8 @@ class QtRuntime : public forms::Runtime {
   void TimerChanged(forms::Timer& t) override;
 
  private:
-  template <class F>
-  void Dispatch(F&& deliver);
+  template <class Report, class Deliver>
+  void Dispatch(Report&& report, Deliver&& deliver);
   void Fatal(const std::string& message);
   void AfterEvent();  // repaint, retitle, and let finished loops return
   void WakeLoops();
@@ -94,6 +116,8 @@ class QtRuntime : public forms::Runtime {
   QMargins frame_;
   bool painted_ahead_ = false;
   FontDatabaseWarmUp font_database_;
+  int second_;
+  DeliveryObserver* observer_ = nullptr;
   ProgramIdentity identity_;
   FatalHandler fatal_handler_;
 };

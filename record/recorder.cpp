@@ -1,0 +1,104 @@
+#include "record/recorder.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "script/dump_line.h"
+#include "script/script_writer.h"
+
+namespace ln = script::line;
+
+Recorder::Recorder(Program& p, std::ostream& script, std::ostream& expected)
+    : P(p), script_(script), expected_(expected) {
+  script_ << ln::Comment("a session of the desktop game, taken down by quorrel-record");
+}
+
+void Recorder::Timer(forms::Timer&) {
+  ++counts_.ticks;
+  Event(ln::Tick());
+}
+
+void Recorder::KeyDown(int key_code, int) {
+  ++counts_.keys;
+  Event(ln::Key(key_code));
+}
+
+void Recorder::Click(forms::CommandButton& b) {
+  if (P.Rt.InputForm() != &b.Parent) {
+    ++counts_.left_out;
+    return;
+  }
+  ++counts_.clicks;
+  Event(ln::Click(b.Name));
+}
+
+void Recorder::CloseBox(forms::Form& f) {
+  if (P.Rt.InputForm() != &f) {
+    ++counts_.left_out;
+    return;
+  }
+  ++counts_.closes;
+  Event(ln::Close(f.Design.Name));
+}
+
+void Recorder::Type(forms::TextBox& box, const std::string& typed) {
+  std::string line;
+  try {
+    line = ln::Text(box.Name, typed);
+  } catch (const std::invalid_argument&) {
+    return Break("the name box was given a text that no script line can carry");
+  }
+  ++counts_.texts;
+  Event(line);
+}
+
+void Recorder::Event(const std::string& line) {
+  if (!broken_.empty()) return;
+  if (!started_) {
+    // The runner serves at start-up with its clock at 0, before it reads a
+    // line; the serve drawn here at the real second is put back by hand.
+    started_ = true;
+    first_event_ = std::chrono::steady_clock::now();
+    script_ << ln::Comment("the start-up serve, drawn at second " + std::to_string(P.Rt.Second()))
+            << ln::Set("BallDX", std::to_string(P.BallDX.value()));
+  }
+  // The state the previous event left, as the next line finds it.
+  script_ << ln::Dump();
+  expected_ << DumpLine(P);
+  if (const int second = P.Rt.Second(); second != clock_) {
+    clock_ = second;
+    script_ << ln::Clock(second);
+  }
+  script_ << line;
+  script_.flush();
+  expected_.flush();
+}
+
+void Recorder::Break(const std::string& why) {
+  if (!broken_.empty()) return;
+  broken_ = why;
+  script_ << ln::Comment("the recording stops here: " + why);
+  script_.flush();
+}
+
+void Recorder::Finish() {
+  if (!started_) return;
+  if (broken_.empty()) {
+    if (P.Rt.Ending()) {
+      expected_ << "ended\n";
+    } else {
+      script_ << ln::Dump();
+      expected_ << DumpLine(P);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first_event_).count();
+  char took[32];
+  std::snprintf(took, sizeof took, "%.1f", seconds);
+  const Counts& c = counts_;
+  script_ << ln::Comment(std::to_string(c.Events()) + " events in " + took + " s: " + std::to_string(c.ticks) +
+                         " ticks, " + std::to_string(c.keys) + " keys, " + std::to_string(c.clicks) + " clicks, " +
+                         std::to_string(c.closes) + " closes, " + std::to_string(c.texts) + " texts; " +
+                         std::to_string(c.left_out) + " clicks and closes turned away and left out");
+  script_.flush();
+  expected_.flush();
+}

@@ -1,0 +1,60 @@
+// Takes down a session of the desktop game as a scenario script, so that
+// quorrel-script can play it again on the headless runtime and show that it
+// goes through the same states.
+//
+// Every event the Qt runtime delivers becomes one script line, in the order
+// of delivery, preceded by `clock S` whenever the second sampled for it
+// differs from the script's clock. Each line is followed by `dump`; the
+// dump line of the state the game is in when that `dump` acts (the moment the
+// runtime next delivers an event, which is when the runner reads its next
+// line) goes to the second stream, and `ended` when the program ends. The
+// runner's output on the script is then exactly the second stream.
+//
+// What the runtime turns away: a key while a modal window is open is written,
+// and the runner turns it away too; a click or a close box on a window that
+// does not take input now is left out, since the runner refuses such a line.
+#pragma once
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "game/program.h"
+#include "platform/qt/qt_runtime.h"
+
+class Recorder : public qtrt::DeliveryObserver {
+ public:
+  Recorder(Program& p, std::ostream& script, std::ostream& expected);
+
+  void Timer(forms::Timer& t) override;
+  void KeyDown(int key_code, int shift) override;
+  void Click(forms::CommandButton& b) override;
+  void CloseBox(forms::Form& f) override;
+  void Type(forms::TextBox& box, const std::string& typed) override;
+
+  // After the run: `ended` if the program has ended, and a closing comment
+  // that counts what was taken down.
+  void Finish();
+
+  struct Counts {
+    long ticks = 0, keys = 0, clicks = 0, closes = 0, texts = 0;
+    long left_out = 0;  // clicks and closes the runtime turned away
+    long Events() const { return ticks + keys + clicks + closes + texts; }
+  };
+  const Counts& counts() const { return counts_; }
+  // Empty while the recording is whole; otherwise why it stopped.
+  const std::string& broken() const { return broken_; }
+
+ private:
+  void Event(const std::string& line);
+  void Break(const std::string& why);
+
+  Program& P;
+  std::ostream& script_;
+  std::ostream& expected_;
+  bool started_ = false;
+  int clock_ = 0;  // the script's clock, which starts at 0
+  Counts counts_;
+  std::string broken_;
+  std::chrono::steady_clock::time_point first_event_;
+};

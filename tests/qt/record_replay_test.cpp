@@ -1,0 +1,478 @@
+// A session played on the real window with real input, taken down by
+// quorrel-record and played again by quorrel-script on the headless runtime:
+// the runner must print, byte for byte, the states that the desktop game
+// went through. The input comes through the X server (XTest): Go!, arrow keys
+// tapped and held down under the server's auto-repeat, P and Continue...,
+// balls lost on purpose, and in between a bot that follows the ball until a
+// level has been cleared and the high score beaten; a name typed, first
+// without and then with a character outside the Basic Multilingual Plane;
+// the menu of the game over, Go! again, one more game over and Quit!.
+//
+// What is compared does not depend on how the session went: the recorder's
+// own account against the runner's. How it went is checked afterwards from
+// the script, so that the test fails when a phase it is meant to cover was
+// never reached.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script_session.h"
+// After the game's headers: Xlib's macros (True, None, Bool) would break them.
+#include "x_session.h"
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The windows of the program, told apart by their client sizes in pixels.
+enum class Kind { Menu, Game, Pause, HighScore };
+struct Look {
+  Kind kind;
+  int width, height;
+};
+constexpr Look kLooks[] = {{Kind::Menu, 272, 66}, {Kind::Game, 476, 350}, {Kind::Pause, 177, 41}, {Kind::HighScore, 153, 54}};
+// Buttons' middles, in pixels of their windows (twips / 15).
+constexpr int kGoX = (120 + 1095 / 2) / 15, kGoY = (480 + 495 / 2) / 15;
+constexpr int kQuitX = (2880 + 1095 / 2) / 15, kQuitY = kGoY;
+constexpr int kOkayX = (1440 + 735 / 2) / 15, kOkayY = (240 + 495 / 2) / 15;
+
+constexpr double kFieldWidth = 7230;  // frmGame.Width, twips
+constexpr int kStartingHighScore = 150;
+constexpr auto kWindowTimeout = 20s;
+// How long the bot may take to clear a level and beat the high score.
+constexpr auto kPlayBudget = 420s;
+
+// A character outside the Basic Multilingual Plane: U+1F642, and its keysym.
+constexpr char32_t kSmile = 0x1F642;
+constexpr const char* kSmileUtf8 = "\xF0\x9F\x99\x82";
+
+// A file another process writes as it goes, read a complete line at a time.
+class GrowingFile {
+ public:
+  explicit GrowingFile(std::string path) : path_(std::move(path)) {}
+  // The lines completed since the last call.
+  std::vector<std::string> NewLines() {
+    std::vector<std::string> lines;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return lines;
+    in.seekg(static_cast<std::streamoff>(offset_));
+    std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    offset_ += chunk.size();
+    partial_ += chunk;
+    std::size_t start = 0, nl;
+    while ((nl = partial_.find('\n', start)) != std::string::npos) {
+      lines.push_back(partial_.substr(start, nl - start));
+      start = nl + 1;
+    }
+    partial_.erase(0, start);
+    return lines;
+  }
+
+ private:
+  std::string path_;
+  std::size_t offset_ = 0;
+  std::string partial_;
+};
+
+// What the bot reads of a dump line.
+struct State {
+  double ball_left = 0, ball_top = 0, ball_size = 0, bat_left = 0, bat_top = 0, bat_width = 0;
+  int ball_dx = 0, ball_dy = 0, bat_dx = 0, lives = 0, score = 0, high_score = 0;
+  std::string name_box;
+};
+
+std::optional<State> ReadState(const std::string& dump) {
+  State s;
+  double ball_h = 0, bat_h = 0;
+  const auto box = [&](const char* key, double& l, double& t, double& w, double& h) {
+    return std::sscanf(ScriptSession::Field(dump, key).c_str(), "[%lf,%lf,%lf,%lf]", &l, &t, &w, &h) == 4;
+  };
+  const auto num = [&](const char* key, int& v) { return std::sscanf(ScriptSession::Field(dump, key).c_str(), "%d", &v) == 1; };
+  if (!box("Ball", s.ball_left, s.ball_top, s.ball_size, ball_h) || !box("Bat", s.bat_left, s.bat_top, s.bat_width, bat_h) ||
+      !num("BallDX", s.ball_dx) || !num("BallDY", s.ball_dy) || !num("BatDX", s.bat_dx) || !num("Lives", s.lives) ||
+      !num("Score", s.score) || !num("HighScore", s.high_score))
+    return std::nullopt;
+  s.name_box = ScriptSession::Field(dump, "NameBox");
+  return s;
+}
+
+// The bat's speed after one push of an arrow key (+1 right, -1 left): a push
+// against the bat's course halves the speed first.
+int Pushed(int v, int direction) {
+  if (v * direction < 0) v = static_cast<int>(std::nearbyint(v / 2.0));
+  return v + 50 * direction;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// Runs a program to its end with its standard output in a file; its status.
+int RunToFile(std::vector<std::string> argv, const std::string& out_path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class RecordAndReplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = ::testing::TempDir() + "/quorrel-record-" + std::to_string(getpid()) + ".txt";
+    BindKeysym(0x01000000 | kSmile);
+    // The program must print nothing of its own; a sanitizer build's leak
+    // checker is told not to list the leaks it was told to ignore.
+    std::vector<std::string> env = {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"};
+    if (const char* lsan = std::getenv("LSAN_OPTIONS"))
+      env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
+    recorder_ = std::make_unique<Child>(std::vector<std::string>{QUORREL_RECORD, out_}, env);
+    script_ = std::make_unique<GrowingFile>(out_);
+    expected_ = std::make_unique<GrowingFile>(out_ + ".expected");
+    start_ = Clock::now();
+  }
+
+  // --- the program's windows ---
+
+  std::optional<Window> Find(Kind k) {
+    x.WaitFor([] { return true; }, 0ms);  // take in what has happened
+    for (const auto& [id, c] : x.Clients()) {
+      if (!c.mapped) continue;
+      for (const Look& l : kLooks)
+        if (l.kind == k && c.width == l.width && c.height == l.height) return id;
+    }
+    return std::nullopt;
+  }
+  bool WaitForWindow(Kind k) {
+    return x.WaitFor([&] { return Find(k).has_value() || !recorder_->Running(); }, kWindowTimeout) && Find(k);
+  }
+  bool WaitUntilGone(Kind k) { return x.WaitFor([&] { return !Find(k); }, kWindowTimeout); }
+  void ClickIn(Kind k, int px, int py) {
+    const std::optional<Window> w = Find(k);
+    ASSERT_TRUE(w);
+    int left, top;
+    x.RootPosition(*w, left, top);
+    x.FakeClick(left + px, top + py, 1);
+  }
+  void Activate(Kind k) {
+    const std::optional<Window> w = Find(k);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(x.Run({"xdotool", "windowactivate", "--sync", std::to_string(*w)}), 0);
+  }
+  // The menu's button, then the game window with the keyboard.
+  void Go() {
+    ASSERT_TRUE(WaitForWindow(Kind::Menu)) << recorder_->Stderr();
+    ClickIn(Kind::Menu, kGoX, kGoY);
+    ASSERT_TRUE(WaitUntilGone(Kind::Menu));
+    ASSERT_TRUE(WaitForWindow(Kind::Game));
+    Activate(Kind::Game);
+  }
+
+  // --- what the recorder has taken down so far ---
+
+  // Takes in the new lines of both files.
+  void Follow() {
+    for (std::string& l : script_->NewLines()) {
+      if (l.rfind("key ", 0) == 0) ++keys_seen_;
+      script_lines_.push_back(std::move(l));
+    }
+    for (std::string& l : expected_->NewLines()) {
+      if (!l.empty() && l[0] == '{') last_dump_ = l;
+      ++dumps_seen_;
+    }
+  }
+  std::optional<State> Now() {
+    Follow();
+    return ReadState(last_dump_);
+  }
+  // Waits until the recorder has taken down `n` more events (or the program
+  // has stopped taking events: a window that stops the timer is open).
+  void WaitForEvents(long n, std::chrono::milliseconds timeout = 2s) {
+    const long target = dumps_seen_ + n;
+    x.WaitFor([&] { return Follow(), dumps_seen_ >= target; }, timeout);
+  }
+
+  // --- input ---
+
+  void Tap(unsigned long keysym) {
+    const unsigned kc = x.KeycodeOf(keysym);
+    x.FakeKey(kc, true);
+    x.FakeKey(kc, false);
+  }
+  // A spare keycode for a keysym the keyboard has no key for, bound before the
+  // program starts so that its keymap has it from the first.
+  void BindKeysym(unsigned long keysym) {
+    int min_kc = 0, max_kc = 0;
+    XDisplayKeycodes(x.Dpy(), &min_kc, &max_kc);
+    for (int kc = max_kc; kc >= min_kc; --kc) {
+      if (XkbKeycodeToKeysym(x.Dpy(), static_cast<KeyCode>(kc), 0, 0) != NoSymbol) continue;
+      KeySym syms[2] = {keysym, keysym};
+      XChangeKeyboardMapping(x.Dpy(), kc, 2, syms, 1);
+      XSync(x.Dpy(), False);
+      return;
+    }
+    FAIL() << "no spare keycode";
+  }
+  // Types text as keys: letters with Shift where the keyboard needs it.
+  void Type(const std::u32string& text) {
+    const unsigned shift = x.KeycodeOf(XK_Shift_L);
+    for (const char32_t c : text) {
+      const KeySym sym = c < 0x100 ? c : 0x01000000 | c;
+      const unsigned kc = x.KeycodeOf(sym);
+      ASSERT_NE(kc, 0u) << "no key types U+" << std::hex << static_cast<unsigned>(c);
+      const bool shifted = XkbKeycodeToKeysym(x.Dpy(), static_cast<KeyCode>(kc), 0, 0) != sym;
+      if (shifted) x.FakeKey(shift, true);
+      x.FakeKey(kc, true);
+      x.FakeKey(kc, false);
+      if (shifted) x.FakeKey(shift, false);
+    }
+  }
+
+  // --- play ---
+
+  enum class Aim { Catch, Miss };
+  enum class Stop { Done, Menu, HighScore, Timeout, Ended };
+
+  // Plays until `done` holds for the state the recorder last took down, or a
+  // window other than the level announcement opens: the bot brings the bat
+  // to where the ball comes down (or away from it), a few taps of the arrow
+  // keys at a time, and answers the announcement with a click.
+  Stop Play(const std::function<bool(const State&)>& done, Aim aim, std::chrono::seconds budget) {
+    const auto until = Clock::now() + budget;
+    int last_dy = 0;
+    double offset = 0;
+    while (Clock::now() < until) {
+      if (!recorder_->Running()) return Stop::Ended;
+      if (Find(Kind::Menu)) return Stop::Menu;
+      if (Find(Kind::HighScore)) return Stop::HighScore;
+      if (const std::optional<Window> pause = Find(Kind::Pause)) {
+        if (x.Title(*pause).rfind("Prepare for level ", 0) == 0) ++announcements_;
+        ClickIn(Kind::Pause, 20, 20);
+        WaitUntilGone(Kind::Pause);
+        if (Find(Kind::Game)) Activate(Kind::Game);
+        continue;
+      }
+      const std::optional<State> s = Now();
+      if (!s) {
+        WaitForEvents(1);
+        continue;
+      }
+      if (done(*s)) return Stop::Done;
+      // Where the ball's centre will be when it reaches the bat, folding its
+      // path at the side walls; while it rises, where it is.
+      double target = s->ball_left + s->ball_size / 2;
+      if (s->ball_dy > 0) {
+        if (last_dy <= 0) offset = std::uniform_real_distribution<>(-0.25, 0.25)(rng_) * s->bat_width;
+        const double ticks = std::max(0.0, (s->bat_top - (s->ball_top + s->ball_size)) / s->ball_dy);
+        const double span = kFieldWidth - s->ball_size;
+        double at = std::fmod(s->ball_left + s->ball_dx * ticks, 2 * span);
+        if (at < 0) at += 2 * span;
+        if (at > span) at = 2 * span - at;
+        target = at + s->ball_size / 2 + offset;
+      }
+      last_dy = s->ball_dy;
+      if (aim == Aim::Miss) target = target < kFieldWidth / 2 ? kFieldWidth : 0;
+      // A bat glides about five times its speed; push it to the speed that
+      // brings it there.
+      const double error = target - (s->bat_left + s->bat_width / 2);
+      const int want = static_cast<int>(std::clamp(error / 5, -540.0, 540.0));
+      int v = s->bat_dx, taps = 0;
+      for (; taps < 4; ++taps) {
+        const int direction = want > v + 25 && v < 500 ? 1 : want < v - 25 && v > -500 ? -1 : 0;
+        if (direction == 0) break;
+        v = Pushed(v, direction);
+        Tap(direction > 0 ? XK_Right : XK_Left);
+      }
+      // Decide again once the taps and the next tick have been taken down.
+      WaitForEvents(taps + 1);
+    }
+    return Stop::Timeout;
+  }
+
+  // Holds an arrow key down, so that the server repeats it, until `done`
+  // holds; the number of key events the recorder took down meanwhile.
+  long Hold(unsigned long keysym, const std::function<bool(const State&)>& done, std::chrono::seconds limit) {
+    const unsigned kc = x.KeycodeOf(keysym);
+    Follow();
+    const long before = keys_seen_;
+    x.FakeKey(kc, true);
+    x.WaitFor(
+        [&] {
+          const std::optional<State> s = Now();
+          return !recorder_->Running() || (s && done(*s));
+        },
+        limit);
+    x.FakeKey(kc, false);
+    WaitForEvents(1);
+    return keys_seen_ - before;
+  }
+
+  XSession x{QUORREL_OPENBOX_RC};
+  std::string out_;
+  std::unique_ptr<Child> recorder_;
+  std::unique_ptr<GrowingFile> script_, expected_;
+  std::vector<std::string> script_lines_;
+  std::string last_dump_;
+  long dumps_seen_ = 0, keys_seen_ = 0;
+  int announcements_ = 0;
+  Clock::time_point start_;
+  std::mt19937 rng_{std::random_device{}()};
+};
+
+TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
+  // Go!, then the arrow keys tapped.
+  Go();
+  if (HasFatalFailure()) return;
+  WaitForEvents(3);
+  for (const unsigned long key : {XK_Right, XK_Right, XK_Left, XK_Right}) {
+    Tap(key);
+    WaitForEvents(2);
+  }
+  // P and Continue...
+  Tap(XK_p);
+  ASSERT_TRUE(WaitForWindow(Kind::Pause));
+  EXPECT_EQ(x.Title(*Find(Kind::Pause)), "Game paused...");
+  ClickIn(Kind::Pause, 20, 20);
+  ASSERT_TRUE(WaitUntilGone(Kind::Pause));
+  Activate(Kind::Game);
+
+  // A ball lost with the left arrow held down: the bat runs to the wall.
+  const long repeated = Hold(XK_Left, [](const State& s) { return s.lives < 3; }, 30s);
+  EXPECT_GT(repeated, 3) << "the held key was not repeated";
+  ASSERT_EQ(Now().value_or(State{}).lives, 2);
+
+  // The bot keeps the ball in play until the high score is beaten, which
+  // takes a cleared level; a game over on the way starts another game.
+  int game_overs = 0;
+  Stop stop = Stop::Timeout;
+  const auto play_until = Clock::now() + kPlayBudget;
+  while (Clock::now() < play_until) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(play_until - Clock::now());
+    stop = Play([](const State& s) { return s.score > kStartingHighScore; }, Aim::Catch, left);
+    if (stop != Stop::Menu) break;
+    ++game_overs;
+    Go();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_TRUE(stop == Stop::Done || stop == Stop::Timeout) << static_cast<int>(stop);
+  // Then the balls that are left are lost on purpose: the game is over.
+  stop = Play([](const State&) { return false; }, Aim::Miss, 120s);
+  ASSERT_TRUE(stop == Stop::HighScore || stop == Stop::Menu) << static_cast<int>(stop);
+  ++game_overs;
+  const bool high_score = stop == Stop::HighScore;
+  int new_high_score = 0;
+  if (high_score) {
+    WaitForEvents(1);  // the window leaves the timer on
+    new_high_score = Now().value_or(State{}).high_score;
+    EXPECT_GT(new_high_score, kStartingHighScore);
+    // The name box takes the typing; "Pim" is selected, so it goes.
+    Activate(Kind::HighScore);
+    Type(U"Ann Lee");
+    EXPECT_TRUE(x.WaitFor([&] { return Now().value_or(State{}).name_box == "\"Ann Lee\""; }, kWindowTimeout))
+        << last_dump_;
+    Type(std::u32string(U" ") + kSmile);
+    const std::string with_smile = std::string("\"Ann Lee ") + kSmileUtf8 + "\"";
+    EXPECT_TRUE(x.WaitFor([&] { return Now().value_or(State{}).name_box == with_smile; }, kWindowTimeout))
+        << last_dump_;
+    ClickIn(Kind::HighScore, kOkayX, kOkayY);
+    ASSERT_TRUE(WaitUntilGone(Kind::HighScore));
+  }
+
+  // The menu of the game over, Go! again, one more game over, and Quit!.
+  Go();
+  if (HasFatalFailure()) return;
+  stop = Play([](const State&) { return false; }, Aim::Miss, 120s);
+  ASSERT_EQ(stop, Stop::Menu);
+  ++game_overs;
+  ClickIn(Kind::Menu, kQuitX, kQuitY);
+  ASSERT_EQ(recorder_->Wait(kWindowTimeout), 0) << recorder_->Stderr();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+
+  // The proof: the runner on the script prints the recorder's account.
+  const std::string replay = out_ + ".replay";
+  ASSERT_EQ(RunToFile({QUORREL_SCRIPT, out_}, replay), 0);
+  const std::string want = ReadFile(out_ + ".expected"), got = ReadFile(replay);
+  if (got != want) {
+    const std::vector<std::string> w = Lines(want), g = Lines(got);
+    std::size_t i = 0;
+    while (i < w.size() && i < g.size() && w[i] == g[i]) ++i;
+    ADD_FAILURE() << "the replay of " << out_ << " differs from the recording at line " << i + 1 << " of "
+                  << w.size() << "\n  recorded: " << (i < w.size() ? w[i] : "<nothing>")
+                  << "\n  replayed: " << (i < g.size() ? g[i] : "<nothing>");
+  }
+  const std::vector<std::string> states = Lines(want);
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), "ended");
+
+  // What the session went through, from the script and the states.
+  const std::vector<std::string> script = Lines(ReadFile(out_));
+  const auto count = [&](const std::string& line) { return std::count(script.begin(), script.end(), line); };
+  std::map<std::string, long> events;  // by command
+  for (const std::string& l : script)
+    if (!l.empty() && l[0] != '#' && l != "dump" && l.rfind("clock ", 0) != 0 && l.rfind("set ", 0) != 0)
+      ++events[l.substr(0, l.find(' '))];
+  // Every event but the last is followed by the dump line of the state it
+  // left; the start-up state comes first, and "ended" last.
+  EXPECT_EQ(static_cast<long>(states.size()) - 1,
+            events["tick"] + events["key"] + events["click"] + events["close"] + events["text"]);
+  std::printf("recorded: %zu events (%ld ticks, %ld keys, %ld clicks, %ld closes, %ld name-box changes) in %.0f s; "
+              "%d level announcements, %d game overs, a new high score: %s\n",
+              states.size() - 1, events["tick"], events["key"], events["click"], events["close"], events["text"],
+              seconds, announcements_, game_overs, high_score ? "yes" : "no");
+  EXPECT_GE(count("click cmdGo"), 2);
+  EXPECT_GE(count("key 80"), 1);
+  EXPECT_GE(count("click Close"), 1);
+  EXPECT_EQ(count("click CmdQuit"), 1);
+  EXPECT_GE(announcements_, 1) << "no level was cleared in " << kPlayBudget.count() << " s of play";
+  EXPECT_TRUE(high_score) << "the high score was not beaten in " << kPlayBudget.count() << " s of play";
+  EXPECT_NE(want.find("\"MenuLabel\":\"Highest score is "), std::string::npos);
+  if (high_score) {
+    EXPECT_EQ(count("text NewHiScore Ann Lee"), 1);
+    EXPECT_EQ(count(std::string("text NewHiScore Ann Lee ") + kSmileUtf8), 1);
+    EXPECT_NE(want.find(std::string("\"MenuLabel\":\"Highest score is ") + std::to_string(new_high_score) +
+                        " by Ann Lee " + kSmileUtf8 + "\""),
+              std::string::npos);
+  }
+}
+
+}  // namespace
