@@ -17,6 +17,7 @@
 #include "game/program.h"
 #include "platform/forms.h"
 #include "platform/headless/script_reader.h"
+#include "script/script_writer.h"
 #include "testing/answering_runtime.h"
 
 namespace bench {
@@ -75,7 +76,7 @@ class PlayBot : public headless::GeneratedSource {
     if (counter_->real >= target_) return;  // the end of the script
     const auto& open = P->Rt.OpenModals();
     if (!open.empty()) {
-      next_ = std::string("click ") + support::CarryOnButton(open.back()->Design.Name) + "\n";
+      next_ = script::line::Click(support::CarryOnButton(open.back()->Design.Name));
       ++clicks_;
       return;
     }
@@ -86,7 +87,7 @@ class PlayBot : public headless::GeneratedSource {
     const double gap = g.Bat.Top - (g.Ball.Top + g.Ball.Height);
     std::int64_t n = P->BallDY > 0 && gap < 1200 ? 1 : 3;
     n = std::min(n, target_ - counter_->real);
-    next_ += n == 1 ? "tick\n" : "tick " + std::to_string(n) + "\n";
+    next_ += script::line::Tick(n);
     queued_ += n;
   }
 
@@ -138,8 +139,8 @@ class PlayBot : public headless::GeneratedSource {
     return (r - 0.5) * bat_w / 2;
   }
 
-  inline static const std::string kKeyLeft = "key " + std::to_string(forms::key::Left) + "\n";
-  inline static const std::string kKeyRight = "key " + std::to_string(forms::key::Right) + "\n";
+  inline static const std::string kKeyLeft = script::line::Key(forms::key::Left);
+  inline static const std::string kKeyRight = script::line::Key(forms::key::Right);
 
   Program* P = nullptr;
   std::optional<TickCounter> counter_;

@@ -32,8 +32,11 @@
 #include "platform/headless/script_reader.h"
 #include "script/dump_line.h"
 #include "script/script_runner.h"
+#include "script/script_writer.h"
 
 namespace {
+
+namespace ln = script::line;
 
 constexpr int kEventsPerSession = 5000;
 constexpr int kBlocks = 8;
@@ -247,23 +250,22 @@ class SessionGenerator : public headless::GeneratedSource {
   int Roll(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   bool PerMille(int p) { return Roll(1000) < p; }
 
+  // `line`s come whole from the script writer.
   void Event(const std::string& line) {
     next_ += line;
-    next_ += '\n';
     ++cov_.events;
     --events_left_;
   }
   void Instant(const std::string& line) {
     next_ += line;
-    next_ += '\n';
   }
   // An event that a dialog must take without anything in the game changing.
   void IgnoredEvent() {
     unchanged_ = DumpLine(*P);
     switch (Roll(3)) {
-      case 0: Event("tick"); break;
-      case 1: Event("key " + std::to_string(Roll(3) == 0 ? forms::key::P : Roll(256))); break;
-      default: Event("key " + std::to_string(Roll(2) == 0 ? forms::key::Left : forms::key::Right)); break;
+      case 0: Event(ln::Tick()); break;
+      case 1: Event(ln::Key(Roll(3) == 0 ? forms::key::P : Roll(256))); break;
+      default: Event(ln::Key(Roll(2) == 0 ? forms::key::Left : forms::key::Right)); break;
     }
   }
 
@@ -293,13 +295,13 @@ void SessionGenerator::MakeNext() {
     return;
   }
   forms::Form* top = Top();
-  if (PerMille(10)) Instant("dump");
-  if (PerMille(15)) Instant("clock " + std::to_string(Roll(60)));
+  if (PerMille(10)) Instant(ln::Dump());
+  if (PerMille(15)) Instant(ln::Clock(Roll(60)));
 
   // Quitting ends the program, so only the very last event may do it.
   if (events_left_ == 1 && (top == nullptr || top == &P->frmMenu) && Roll(3) == 0) {
-    if (top == nullptr) Event("close frmGame");
-    else Event(Roll(2) == 0 ? "click CmdQuit" : "close frmMenu");
+    if (top == nullptr) Event(ln::Close("frmGame"));
+    else Event(Roll(2) == 0 ? ln::Click("CmdQuit") : ln::Close("frmMenu"));
     quit_ = finished_ = true;
     ++cov_.quits;
     return;
@@ -307,21 +309,21 @@ void SessionGenerator::MakeNext() {
 
   if (top == &P->frmMenu) {
     if (PerMille(100)) return IgnoredEvent();
-    Event("click cmdGo");
+    Event(ln::Click("cmdGo"));
     started_ = true;
   } else if (top == &P->frmGamePaused) {
     if (PerMille(100)) return IgnoredEvent();
-    Event(Roll(2) == 0 ? "click Close" : "close frmGamePaused");
+    Event(Roll(2) == 0 ? ln::Click("Close") : ln::Close("frmGamePaused"));
   } else if (top == &P->frmNewHiscore) {
     const int r = Roll(10);
     if (r < 2) return IgnoredEvent();
     if (r < 5) {
       const std::string name = RandomName();
-      Event("text NewHiScore " + name);
+      Event(ln::Text("NewHiScore", name));
       typed_name_ = forms::TextBox::FirstCharacters(name, P->frmNewHiscore.NewHiScore.MaxLength);
       return;
     }
-    Event(Roll(2) == 0 ? "click Command1" : "close frmNewHiscore");
+    Event(Roll(2) == 0 ? ln::Click("Command1") : ln::Close("frmNewHiscore"));
   } else {
     MakePlayEvent();
   }
@@ -340,13 +342,13 @@ void SessionGenerator::MakePlayEvent() {
   const frmGameForm& g = P->frmGame;
   if (PerMille(profile_.brick_move)) {
     BrickMove();
-    return Event("tick");
+    return Event(ln::Tick());
   }
   const int r = Roll(1000);
-  if (r < 560) return Event("tick");
+  if (r < 560) return Event(ln::Tick());
   if (r < 600) {
     const int n = std::min(2 + Roll(5), events_left_);
-    next_ += "tick " + std::to_string(n) + "\n";
+    next_ += ln::Tick(n);
     cov_.events += n;
     events_left_ -= n;
     return;
@@ -357,12 +359,12 @@ void SessionGenerator::MakePlayEvent() {
       // Push the bat towards where the ball is, a few ticks ahead.
       const double ball = g.Ball.Left + g.Ball.Width / 2 + 4 * P->BallDX;
       const double bat = g.Bat.Left + g.Bat.Width / 2 + 3 * P->BatDX;
-      if (std::abs(ball - bat) < 200) return Event("tick");
+      if (std::abs(ball - bat) < 200) return Event(ln::Tick());
       key = ball > bat ? forms::key::Right : forms::key::Left;
     }
-    return Event("key " + std::to_string(key));
+    return Event(ln::Key(key));
   }
-  if (r < 890) return Event("key " + std::to_string(forms::key::P));
+  if (r < 890) return Event(ln::Key(forms::key::P));
   if (r < 950) {
     namespace vk = forms::key;
     static const int kOthers[] = {vk::Up, vk::Down, 32, 13, 27, 16, 17, 18, 112, 36, 35, 65, 48,
@@ -371,9 +373,9 @@ void SessionGenerator::MakePlayEvent() {
     do {
       key = Roll(2) == 0 ? kOthers[Roll(static_cast<int>(std::size(kOthers)))] : Roll(65536) - 32768;
     } while (key == forms::key::Left || key == forms::key::Right || key == forms::key::P);
-    return Event("key " + std::to_string(key));
+    return Event(ln::Key(key));
   }
-  Event("tick");
+  Event(ln::Tick());
 }
 
 // Put the ball where its next step takes a corner into a standing brick:
@@ -390,8 +392,8 @@ void SessionGenerator::BrickMove() {
   const double y = dy < 0 ? b.Top + b.Height - dy - depth : b.Top - g.Ball.Height - dy + depth;
   const double centre = b.Left + 10 + Roll(static_cast<int>(b.Width) - 20);
   const double x = centre - 127 - dx;
-  Instant("set Ball.Left " + Num(x));
-  Instant("set Ball.Top " + Num(y));
+  Instant(ln::Set("Ball.Left", Num(x)));
+  Instant(ln::Set("Ball.Top", Num(y)));
 }
 
 struct SessionResult {

@@ -102,6 +102,7 @@ struct State {
   double ball_left = 0, ball_top = 0, ball_size = 0, bat_left = 0, bat_top = 0, bat_width = 0;
   int ball_dx = 0, ball_dy = 0, bat_dx = 0, lives = 0, score = 0, high_score = 0;
   std::string name_box;
+  std::vector<int> standing;  // the bricks still there
 };
 
 std::optional<State> ReadState(const std::string& dump) {
@@ -116,7 +117,27 @@ std::optional<State> ReadState(const std::string& dump) {
       !num("Score", s.score) || !num("HighScore", s.high_score))
     return std::nullopt;
   s.name_box = ScriptSession::Field(dump, "NameBox");
+  const std::string bricks = ScriptSession::Field(dump, "Bricks");
+  int visible = 0, fill = 0, used = 0;
+  for (std::size_t at = 1, i = 0; std::sscanf(bricks.c_str() + at, "[%d,%d]%n", &visible, &fill, &used) == 2; ++i) {
+    if (visible != 0) s.standing.push_back(static_cast<int>(i));
+    at += static_cast<std::size_t>(used) + 1;
+  }
   return s;
+}
+
+// Where brick i stands (three staggered rows, half bricks at the row ends):
+// its centre across and its bottom edge, in twips.
+struct BrickSpot {
+  double centre, bottom;
+};
+BrickSpot Spot(int i) {
+  constexpr double kHeight = 255, kWide = 1215, kHalf = 615;
+  if (i <= 5) return {1200.0 * i + kWide / 2, 1200 + kHeight};
+  if (i <= 10) return {600 + 1200.0 * (i - 6) + kWide / 2, 960 + kHeight};
+  if (i <= 15) return {600 + 1200.0 * (i - 11) + kWide / 2, 1440 + kHeight};
+  const double left = i <= 17 ? 0 : 6600, top = i == 16 || i == 19 ? 960 : 1440;
+  return {left + kHalf / 2, top + kHeight};
 }
 
 // The bat's speed after one push of an arrow key (+1 right, -1 left): a push
@@ -276,11 +297,12 @@ class RecordAndReplay : public ::testing::Test {
   // Plays until `done` holds for the state the recorder last took down, or a
   // window other than the level announcement opens: the bot brings the bat
   // to where the ball comes down (or away from it), a few taps of the arrow
-  // keys at a time, and answers the announcement with a click.
+  // keys at a time, meeting the ball off the bat's centre so that it leaves
+  // for a brick picked at each descent; and it answers the announcement with
+  // a click.
   Stop Play(const std::function<bool(const State&)>& done, Aim aim, std::chrono::seconds budget) {
     const auto until = Clock::now() + budget;
-    int last_dy = 0;
-    double offset = 0;
+    int last_dy = 0, brick = -1;
     while (Clock::now() < until) {
       if (!recorder_->Running()) return Stop::Ended;
       if (Find(Kind::Menu)) return Stop::Menu;
@@ -302,13 +324,23 @@ class RecordAndReplay : public ::testing::Test {
       // path at the side walls; while it rises, where it is.
       double target = s->ball_left + s->ball_size / 2;
       if (s->ball_dy > 0) {
-        if (last_dy <= 0) offset = std::uniform_real_distribution<>(-0.25, 0.25)(rng_) * s->bat_width;
+        if (last_dy <= 0 && !s->standing.empty())
+          brick = s->standing[std::uniform_int_distribution<std::size_t>(0, s->standing.size() - 1)(rng_)];
         const double ticks = std::max(0.0, (s->bat_top - (s->ball_top + s->ball_size)) / s->ball_dy);
         const double span = kFieldWidth - s->ball_size;
         double at = std::fmod(s->ball_left + s->ball_dx * ticks, 2 * span);
         if (at < 0) at += 2 * span;
         if (at > span) at = 2 * span - at;
-        target = at + s->ball_size / 2 + offset;
+        const double landing = at + s->ball_size / 2;
+        // The bounce gives BallDX = BatDX / 2 - (bat's centre - ball's) / 5:
+        // a bat nearly at rest that far to the side sends the ball on.
+        double dx = 0;
+        if (brick >= 0) {
+          const BrickSpot spot = Spot(brick);
+          const double rise = std::max(1.0, (s->bat_top - s->ball_size - spot.bottom) / s->ball_dy);
+          dx = std::clamp((spot.centre - landing) / rise, -120.0, 120.0);
+        }
+        target = landing - 5 * dx;
       }
       last_dy = s->ball_dy;
       if (aim == Aim::Miss) target = target < kFieldWidth / 2 ? kFieldWidth : 0;

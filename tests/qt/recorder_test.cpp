@@ -1,0 +1,106 @@
+// The recorder on the Qt runtime, with synthetic input on the offscreen
+// platform: what it takes down replays on the headless runner to exactly
+// the states it wrote, also for the events the runtime turns away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "record/recorder.h"
+#include "script/script_runner.h"
+#include "session.h"
+
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+std::string Replay(const std::string& script, int& status) {
+  headless::StringSource in(script);
+  std::ostringstream out, err;
+  script::Runner runner(in, out);
+  status = runner.Run(err);
+  EXPECT_EQ(err.str(), "");
+  return out.str();
+}
+
+TEST(Recorder, WhatTheRuntimeDeliversReplaysToTheSameStates) {
+  Session s;
+  std::ostringstream script, expected;
+  Recorder rec(s.p, script, expected);
+  s.rt.SetDeliveryObserver(&rec);
+  s.StartPlay();
+  s.NextTick("play", [&] { s.Key(Qt::Key_Right); });
+  s.NextTick("the bat pushed", [&] { s.Key(Qt::Key_P); });
+  s.drive.When("paused", [&] { return s.Shown(s.p.frmGamePaused); }, [&] {
+    // Turned away by the runtime while the pause window is open: a key for
+    // the game (written: the runner turns it away too), a button of a window
+    // that is not open and the game window's close box (left out: the runner
+    // refuses such lines).
+    s.rt.KeyDown(forms::key::Left, 0);
+    s.rt.Click(s.p.frmMenu.cmdGo);
+    s.rt.CloseBox(s.p.frmGame);
+    s.Click(s.p.frmGamePaused, "Close");
+  });
+  s.NextTick("play goes on");
+  s.NextTick("and on");
+  s.CloseGameWindow();
+  s.RunProgram();
+  s.rt.SetDeliveryObserver(nullptr);
+  rec.Finish();
+
+  EXPECT_EQ(rec.broken(), "");
+  EXPECT_EQ(rec.counts().left_out, 2);
+  EXPECT_EQ(rec.counts().clicks, 2);  // Go! and Continue...
+  EXPECT_EQ(rec.counts().closes, 1);  // the game window, at the end
+  const std::vector<std::string> lines = LinesOf(script.str());
+  const auto pause = std::find(lines.begin(), lines.end(), "key 80");
+  ASSERT_NE(pause, lines.end());
+  const auto turned_away = std::find(pause, lines.end(), "key 37");
+  EXPECT_LT(turned_away, std::find(pause, lines.end(), "click Close"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "click cmdGo"), 1);
+  EXPECT_EQ(lines.back().rfind("# ", 0), 0u);
+  EXPECT_EQ(lines[lines.size() - 2], "close frmGame");
+
+  int status = -1;
+  EXPECT_EQ(Replay(script.str(), status), expected.str());
+  EXPECT_EQ(status, script::kExitOk);
+  const std::vector<std::string> states = LinesOf(expected.str());
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_EQ(states.back(), "ended");
+  EXPECT_EQ(static_cast<long>(states.size()) - 1, rec.counts().Events());
+}
+
+// A text that no script line can carry stops the recording there: what was
+// taken down before it still replays, and nothing after it is written.
+TEST(Recorder, StopsAtATextNoLineCanCarry) {
+  Session s;
+  std::ostringstream script, expected;
+  Recorder rec(s.p, script, expected);
+  s.rt.SetDeliveryObserver(&rec);
+  s.StartPlay();
+  s.NextTick("play", [&] { rec.Type(s.p.frmNewHiscore.NewHiScore, "Ann\nLee"); });
+  s.NextTick("play goes on");
+  s.CloseGameWindow();
+  s.RunProgram();
+  s.rt.SetDeliveryObserver(nullptr);
+  rec.Finish();
+
+  EXPECT_NE(rec.broken(), "");
+  const std::string text = script.str();
+  const std::size_t stop = text.find("# the recording stops here");
+  ASSERT_NE(stop, std::string::npos) << text;
+  for (const std::string& l : LinesOf(text.substr(stop))) EXPECT_EQ(l.rfind("# ", 0), 0u) << l;
+  int status = -1;
+  EXPECT_EQ(Replay(text, status), expected.str());
+  EXPECT_EQ(status, script::kExitOk);
+  EXPECT_EQ(expected.str().find("ended"), std::string::npos);
+}
+
+}  // namespace
