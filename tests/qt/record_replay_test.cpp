@@ -36,6 +36,7 @@
 
 #include "script_session.h"
 // After the game's headers: Xlib's macros (True, None, Bool) would break them.
+#include "game_windows.h"
 #include "x_session.h"
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -46,18 +47,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The windows of the program, told apart by their client sizes in pixels.
-enum class Kind { Menu, Game, Pause, HighScore };
-struct Look {
-  Kind kind;
-  int width, height;
-};
-constexpr Look kLooks[] = {{Kind::Menu, 272, 66}, {Kind::Game, 476, 350}, {Kind::Pause, 177, 41}, {Kind::HighScore, 153, 54}};
-// Buttons' middles, in pixels of their windows (twips / 15).
-constexpr int kGoX = (120 + 1095 / 2) / 15, kGoY = (480 + 495 / 2) / 15;
-constexpr int kQuitX = (2880 + 1095 / 2) / 15, kQuitY = kGoY;
-constexpr int kOkayX = (1440 + 735 / 2) / 15, kOkayY = (240 + 495 / 2) / 15;
 
 constexpr double kFieldWidth = 7230;  // frmGame.Width, twips
 constexpr int kStartingHighScore = 150;

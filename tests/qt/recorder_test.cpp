@@ -30,11 +30,26 @@ std::string Replay(const std::string& script, int& status) {
   return out.str();
 }
 
-TEST(Recorder, WhatTheRuntimeDeliversReplaysToTheSameStates) {
+// A run of the game on the Qt runtime with the recorder beside it.
+struct Recording {
   Session s;
   std::ostringstream script, expected;
-  Recorder rec(s.p, script, expected);
-  s.rt.SetDeliveryObserver(&rec);
+  Recorder rec{s.p, script, expected};
+
+  Recording() { s.rt.SetDeliveryObserver(&rec); }
+  // Runs the program through the steps given to s.drive, then closes the
+  // recording.
+  void Run() {
+    s.RunProgram();
+    s.rt.SetDeliveryObserver(nullptr);
+    rec.Finish();
+  }
+};
+
+TEST(Recorder, WhatTheRuntimeDeliversReplaysToTheSameStates) {
+  Recording r;
+  Session& s = r.s;
+  Recorder& rec = r.rec;
   s.StartPlay();
   s.NextTick("play", [&] { s.Key(Qt::Key_Right); });
   s.NextTick("the bat pushed", [&] { s.Key(Qt::Key_P); });
@@ -51,15 +66,13 @@ TEST(Recorder, WhatTheRuntimeDeliversReplaysToTheSameStates) {
   s.NextTick("play goes on");
   s.NextTick("and on");
   s.CloseGameWindow();
-  s.RunProgram();
-  s.rt.SetDeliveryObserver(nullptr);
-  rec.Finish();
+  r.Run();
 
   EXPECT_EQ(rec.broken(), "");
   EXPECT_EQ(rec.counts().left_out, 2);
   EXPECT_EQ(rec.counts().clicks, 2);  // Go! and Continue...
   EXPECT_EQ(rec.counts().closes, 1);  // the game window, at the end
-  const std::vector<std::string> lines = LinesOf(script.str());
+  const std::vector<std::string> lines = LinesOf(r.script.str());
   const auto pause = std::find(lines.begin(), lines.end(), "key 80");
   ASSERT_NE(pause, lines.end());
   const auto turned_away = std::find(pause, lines.end(), "key 37");
@@ -69,9 +82,9 @@ TEST(Recorder, WhatTheRuntimeDeliversReplaysToTheSameStates) {
   EXPECT_EQ(lines[lines.size() - 2], "close frmGame");
 
   int status = -1;
-  EXPECT_EQ(Replay(script.str(), status), expected.str());
+  EXPECT_EQ(Replay(r.script.str(), status), r.expected.str());
   EXPECT_EQ(status, script::kExitOk);
-  const std::vector<std::string> states = LinesOf(expected.str());
+  const std::vector<std::string> states = LinesOf(r.expected.str());
   ASSERT_GE(states.size(), 2u);
   EXPECT_EQ(states.back(), "ended");
   EXPECT_EQ(static_cast<long>(states.size()) - 1, rec.counts().Events());
@@ -80,27 +93,23 @@ TEST(Recorder, WhatTheRuntimeDeliversReplaysToTheSameStates) {
 // A text that no script line can carry stops the recording there: what was
 // taken down before it still replays, and nothing after it is written.
 TEST(Recorder, StopsAtATextNoLineCanCarry) {
-  Session s;
-  std::ostringstream script, expected;
-  Recorder rec(s.p, script, expected);
-  s.rt.SetDeliveryObserver(&rec);
+  Recording r;
+  Session& s = r.s;
   s.StartPlay();
-  s.NextTick("play", [&] { rec.Type(s.p.frmNewHiscore.NewHiScore, "Ann\nLee"); });
+  s.NextTick("play", [&] { r.rec.Type(s.p.frmNewHiscore.NewHiScore, "Ann\nLee"); });
   s.NextTick("play goes on");
   s.CloseGameWindow();
-  s.RunProgram();
-  s.rt.SetDeliveryObserver(nullptr);
-  rec.Finish();
+  r.Run();
 
-  EXPECT_NE(rec.broken(), "");
-  const std::string text = script.str();
+  EXPECT_NE(r.rec.broken(), "");
+  const std::string text = r.script.str();
   const std::size_t stop = text.find("# the recording stops here");
   ASSERT_NE(stop, std::string::npos) << text;
   for (const std::string& l : LinesOf(text.substr(stop))) EXPECT_EQ(l.rfind("# ", 0), 0u) << l;
   int status = -1;
-  EXPECT_EQ(Replay(text, status), expected.str());
+  EXPECT_EQ(Replay(text, status), r.expected.str());
   EXPECT_EQ(status, script::kExitOk);
-  EXPECT_EQ(expected.str().find("ended"), std::string::npos);
+  EXPECT_EQ(r.expected.str().find("ended"), std::string::npos);
 }
 
 }  // namespace
