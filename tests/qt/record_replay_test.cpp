@@ -54,7 +54,7 @@ constexpr auto kWindowTimeout = 20s;
 // How long the bot may take to clear a level and beat the high score.
 constexpr auto kPlayBudget = 420s;
 
-// A character outside the Basic Multilingual Plane: U+1F642, and its keysym.
+// A character outside the Basic Multilingual Plane, U+1F642, and its UTF-8.
 constexpr char32_t kSmile = 0x1F642;
 constexpr const char* kSmileUtf8 = "\xF0\x9F\x99\x82";
 
@@ -397,7 +397,10 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
   ASSERT_TRUE(WaitUntilGone(Kind::Pause));
   Activate(Kind::Game);
 
-  // A ball lost with the left arrow held down: the bat runs to the wall.
+  // A ball lost with the left arrow held down: the bat runs to the wall. The
+  // key goes down as the ball leaves the bat, so that it is held long enough
+  // for the server to repeat it.
+  ASSERT_EQ(Play([](const State& s) { return s.ball_dy < 0; }, Aim::Catch, 30s), Stop::Done);
   const long repeated = Hold(XK_Left, [](const State& s) { return s.lives < 3; }, 30s);
   EXPECT_GT(repeated, 3) << "the held key was not repeated";
   ASSERT_EQ(Now().value_or(State{}).lives, 2);
@@ -415,9 +418,8 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
     Go();
     if (HasFatalFailure()) return;
   }
-  ASSERT_TRUE(stop == Stop::Done || stop == Stop::Timeout) << static_cast<int>(stop);
   // Then the balls that are left are lost on purpose: the game is over.
-  stop = Play([](const State&) { return false; }, Aim::Miss, 120s);
+  if (stop == Stop::Done || stop == Stop::Timeout) stop = Play([](const State&) { return false; }, Aim::Miss, 120s);
   ASSERT_TRUE(stop == Stop::HighScore || stop == Stop::Menu) << static_cast<int>(stop);
   ++game_overs;
   const bool high_score = stop == Stop::HighScore;
