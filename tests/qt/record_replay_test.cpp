@@ -34,10 +34,11 @@
 #include <string>
 #include <vector>
 
-#include "script_session.h"
-// After the game's headers: Xlib's macros (True, None, Bool) would break them.
-#include "game_windows.h"
-#include "x_session.h"
+#include "testing/dump_field.h"
+#include "testing/script_lines.h"
+#include "testing/window_geometry.h"
+#include "testing/x/x_session.h"
+// After the harness, which includes Qt before Xlib.
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
@@ -51,6 +52,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFieldWidth = 7230;  // frmGame.Width, twips
 constexpr int kStartingHighScore = 150;
 constexpr auto kWindowTimeout = 20s;
+// A click anywhere in the pause window goes on.
+constexpr geometry::Point kAnywhere{20, 20};
 // How long the bot may take to clear a level and beat the high score.
 constexpr auto kPlayBudget = 420s;
 
@@ -98,15 +101,15 @@ std::optional<State> ReadState(const std::string& dump) {
   State s;
   double ball_h = 0, bat_h = 0;
   const auto box = [&](const char* key, double& l, double& t, double& w, double& h) {
-    return std::sscanf(ScriptSession::Field(dump, key).c_str(), "[%lf,%lf,%lf,%lf]", &l, &t, &w, &h) == 4;
+    return std::sscanf(support::DumpField(dump, key).c_str(), "[%lf,%lf,%lf,%lf]", &l, &t, &w, &h) == 4;
   };
-  const auto num = [&](const char* key, int& v) { return std::sscanf(ScriptSession::Field(dump, key).c_str(), "%d", &v) == 1; };
+  const auto num = [&](const char* key, int& v) { return std::sscanf(support::DumpField(dump, key).c_str(), "%d", &v) == 1; };
   if (!box("Ball", s.ball_left, s.ball_top, s.ball_size, ball_h) || !box("Bat", s.bat_left, s.bat_top, s.bat_width, bat_h) ||
       !num("BallDX", s.ball_dx) || !num("BallDY", s.ball_dy) || !num("BatDX", s.bat_dx) || !num("Lives", s.lives) ||
       !num("Score", s.score) || !num("HighScore", s.high_score))
     return std::nullopt;
-  s.name_box = ScriptSession::Field(dump, "NameBox");
-  const std::string bricks = ScriptSession::Field(dump, "Bricks");
+  s.name_box = support::DumpField(dump, "NameBox");
+  const std::string bricks = support::DumpField(dump, "Bricks");
   int visible = 0, fill = 0, used = 0;
   for (std::size_t at = 1, i = 0; std::sscanf(bricks.c_str() + at, "[%d,%d]%n", &visible, &fill, &used) == 2; ++i) {
     if (visible != 0) s.standing.push_back(static_cast<int>(i));
@@ -171,12 +174,8 @@ class RecordAndReplay : public ::testing::Test {
   void SetUp() override {
     out_ = ::testing::TempDir() + "/quorrel-record-" + std::to_string(getpid()) + ".txt";
     BindKeysym(0x01000000 | kSmile);
-    // The program must print nothing of its own; a sanitizer build's leak
-    // checker is told not to list the leaks it was told to ignore.
-    std::vector<std::string> env = {"DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"};
-    if (const char* lsan = std::getenv("LSAN_OPTIONS"))
-      env.push_back(std::string("LSAN_OPTIONS=") + lsan + ":print_suppressions=0");
-    recorder_ = std::make_unique<Child>(std::vector<std::string>{QUORREL_RECORD, out_}, env);
+    recorder_ = std::make_unique<Child>(std::vector<std::string>{QUORREL_RECORD, out_},
+                                        WithQuietLeakReport(x.ClientEnvironment()));
     script_ = std::make_unique<GrowingFile>(out_);
     expected_ = std::make_unique<GrowingFile>(out_ + ".expected");
     start_ = Clock::now();
@@ -184,38 +183,37 @@ class RecordAndReplay : public ::testing::Test {
 
   // --- the program's windows ---
 
-  std::optional<Window> Find(Kind k) {
+  // The mapped window of the program with this client size.
+  std::optional<Window> Find(geometry::Size window) {
     x.WaitFor([] { return true; }, 0ms);  // take in what has happened
-    for (const auto& [id, c] : x.Clients()) {
-      if (!c.mapped) continue;
-      for (const Look& l : kLooks)
-        if (l.kind == k && c.width == l.width && c.height == l.height) return id;
-    }
+    for (const auto& [id, c] : x.Clients())
+      if (c.mapped && c.width == window.width && c.height == window.height) return id;
     return std::nullopt;
   }
-  bool WaitForWindow(Kind k) {
-    return x.WaitFor([&] { return Find(k).has_value() || !recorder_->Running(); }, kWindowTimeout) && Find(k);
+  bool WaitForWindow(geometry::Size window) {
+    return x.WaitFor([&] { return Find(window).has_value() || !recorder_->Running(); }, kWindowTimeout) &&
+           Find(window);
   }
-  bool WaitUntilGone(Kind k) { return x.WaitFor([&] { return !Find(k); }, kWindowTimeout); }
-  void ClickIn(Kind k, int px, int py) {
-    const std::optional<Window> w = Find(k);
+  bool WaitUntilGone(geometry::Size window) { return x.WaitFor([&] { return !Find(window); }, kWindowTimeout); }
+  void ClickIn(geometry::Size window, geometry::Point at) {
+    const std::optional<Window> w = Find(window);
     ASSERT_TRUE(w);
     int left, top;
     x.RootPosition(*w, left, top);
-    x.FakeClick(left + px, top + py, 1);
+    x.FakeClick(left + at.x, top + at.y, 1);
   }
-  void Activate(Kind k) {
-    const std::optional<Window> w = Find(k);
+  void Activate(geometry::Size window) {
+    const std::optional<Window> w = Find(window);
     ASSERT_TRUE(w);
     ASSERT_EQ(x.Run({"xdotool", "windowactivate", "--sync", std::to_string(*w)}), 0);
   }
   // The menu's button, then the game window with the keyboard.
   void Go() {
-    ASSERT_TRUE(WaitForWindow(Kind::Menu)) << recorder_->Stderr();
-    ClickIn(Kind::Menu, kGoX, kGoY);
-    ASSERT_TRUE(WaitUntilGone(Kind::Menu));
-    ASSERT_TRUE(WaitForWindow(Kind::Game));
-    Activate(Kind::Game);
+    ASSERT_TRUE(WaitForWindow(geometry::kMenu)) << recorder_->Stderr();
+    ClickIn(geometry::kMenu, geometry::kGoButton);
+    ASSERT_TRUE(WaitUntilGone(geometry::kMenu));
+    ASSERT_TRUE(WaitForWindow(geometry::kGame));
+    Activate(geometry::kGame);
   }
 
   // --- what the recorder has taken down so far ---
@@ -294,13 +292,13 @@ class RecordAndReplay : public ::testing::Test {
     int last_dy = 0, brick = -1;
     while (Clock::now() < until) {
       if (!recorder_->Running()) return Stop::Ended;
-      if (Find(Kind::Menu)) return Stop::Menu;
-      if (Find(Kind::HighScore)) return Stop::HighScore;
-      if (const std::optional<Window> pause = Find(Kind::Pause)) {
+      if (Find(geometry::kMenu)) return Stop::Menu;
+      if (Find(geometry::kHighScore)) return Stop::HighScore;
+      if (const std::optional<Window> pause = Find(geometry::kPause)) {
         if (x.Title(*pause).rfind("Prepare for level ", 0) == 0) ++announcements_;
-        ClickIn(Kind::Pause, 20, 20);
-        WaitUntilGone(Kind::Pause);
-        if (Find(Kind::Game)) Activate(Kind::Game);
+        ClickIn(geometry::kPause, kAnywhere);
+        WaitUntilGone(geometry::kPause);
+        if (Find(geometry::kGame)) Activate(geometry::kGame);
         continue;
       }
       const std::optional<State> s = Now();
@@ -368,7 +366,7 @@ class RecordAndReplay : public ::testing::Test {
     return keys_seen_ - before;
   }
 
-  XSession x{QUORREL_OPENBOX_RC};
+  XSession x;
   std::string out_;
   std::unique_ptr<Child> recorder_;
   std::unique_ptr<GrowingFile> script_, expected_;
@@ -391,11 +389,11 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
   }
   // P and Continue...
   Tap(XK_p);
-  ASSERT_TRUE(WaitForWindow(Kind::Pause));
-  EXPECT_EQ(x.Title(*Find(Kind::Pause)), "Game paused...");
-  ClickIn(Kind::Pause, 20, 20);
-  ASSERT_TRUE(WaitUntilGone(Kind::Pause));
-  Activate(Kind::Game);
+  ASSERT_TRUE(WaitForWindow(geometry::kPause));
+  EXPECT_EQ(x.Title(*Find(geometry::kPause)), "Game paused...");
+  ClickIn(geometry::kPause, kAnywhere);
+  ASSERT_TRUE(WaitUntilGone(geometry::kPause));
+  Activate(geometry::kGame);
 
   // A ball lost with the left arrow held down: the bat runs to the wall. The
   // key goes down as the ball leaves the bat, so that it is held long enough
@@ -429,7 +427,7 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
     new_high_score = Now().value_or(State{}).high_score;
     EXPECT_GT(new_high_score, kStartingHighScore);
     // The name box takes the typing; "Pim" is selected, so it goes.
-    Activate(Kind::HighScore);
+    Activate(geometry::kHighScore);
     Type(U"Ann Lee");
     EXPECT_TRUE(x.WaitFor([&] { return Now().value_or(State{}).name_box == "\"Ann Lee\""; }, kWindowTimeout))
         << last_dump_;
@@ -437,8 +435,8 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
     const std::string with_smile = std::string("\"Ann Lee ") + kSmileUtf8 + "\"";
     EXPECT_TRUE(x.WaitFor([&] { return Now().value_or(State{}).name_box == with_smile; }, kWindowTimeout))
         << last_dump_;
-    ClickIn(Kind::HighScore, kOkayX, kOkayY);
-    ASSERT_TRUE(WaitUntilGone(Kind::HighScore));
+    ClickIn(geometry::kHighScore, geometry::kOkayButton);
+    ASSERT_TRUE(WaitUntilGone(geometry::kHighScore));
   }
 
   // The menu of the game over, Go! again, one more game over, and Quit!.
@@ -447,7 +445,7 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
   stop = Play([](const State&) { return false; }, Aim::Miss, 120s);
   ASSERT_EQ(stop, Stop::Menu);
   ++game_overs;
-  ClickIn(Kind::Menu, kQuitX, kQuitY);
+  ClickIn(geometry::kMenu, geometry::kQuitButton);
   ASSERT_EQ(recorder_->Wait(kWindowTimeout), 0) << recorder_->Stderr();
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
 
@@ -470,18 +468,16 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
   // What the session went through, from the script and the states.
   const std::vector<std::string> script = Lines(ReadFile(out_));
   const auto count = [&](const std::string& line) { return std::count(script.begin(), script.end(), line); };
-  std::map<std::string, long> events;  // by command
-  for (const std::string& l : script)
-    if (!l.empty() && l[0] != '#' && l != "dump" && l.rfind("clock ", 0) != 0 && l.rfind("set ", 0) != 0)
-      ++events[l.substr(0, l.find(' '))];
+  std::map<std::string, long> events;  // by command; dump, clock and set act at once
+  for (const support::ScriptLine& l : support::ReadScriptLines(ReadFile(out_))) ++events[l.words[0]];
   // Every event but the last is followed by the dump line of the state it
   // left; the start-up state comes first, and "ended" last.
   EXPECT_EQ(static_cast<long>(states.size()) - 1,
             events["tick"] + events["key"] + events["click"] + events["close"] + events["text"]);
   std::printf("recorded: %zu events (%ld ticks, %ld keys, %ld clicks, %ld closes, %ld name-box changes) in %.0f s; "
-              "%d level announcements, %d game overs, a new high score: %s\n",
+              "%ld key events from one held press; %d level announcements, %d game overs, a new high score: %s\n",
               states.size() - 1, events["tick"], events["key"], events["click"], events["close"], events["text"],
-              seconds, announcements_, game_overs, high_score ? "yes" : "no");
+              seconds, repeated, announcements_, game_overs, high_score ? "yes" : "no");
   EXPECT_GE(count("click cmdGo"), 2);
   EXPECT_GE(count("key 80"), 1);
   EXPECT_GE(count("click Close"), 1);
