@@ -181,6 +181,12 @@ class RecordAndReplay : public ::testing::Test {
     start_ = Clock::now();
   }
 
+  // The recording is kept for a look when the test fails.
+  void TearDown() override {
+    if (HasFailure()) return;
+    for (const char* suffix : {"", ".expected", ".replay"}) std::remove((out_ + suffix).c_str());
+  }
+
   // --- the program's windows ---
 
   // The mapped window of the program with this client size.
@@ -220,10 +226,8 @@ class RecordAndReplay : public ::testing::Test {
 
   // Takes in the new lines of both files.
   void Follow() {
-    for (std::string& l : script_->NewLines()) {
+    for (const std::string& l : script_->NewLines())
       if (l.rfind("key ", 0) == 0) ++keys_seen_;
-      script_lines_.push_back(std::move(l));
-    }
     for (std::string& l : expected_->NewLines()) {
       if (!l.empty() && l[0] == '{') last_dump_ = l;
       ++dumps_seen_;
@@ -370,7 +374,6 @@ class RecordAndReplay : public ::testing::Test {
   std::string out_;
   std::unique_ptr<Child> recorder_;
   std::unique_ptr<GrowingFile> script_, expected_;
-  std::vector<std::string> script_lines_;
   std::string last_dump_;
   long dumps_seen_ = 0, keys_seen_ = 0;
   int announcements_ = 0;
