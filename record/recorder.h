@@ -11,8 +11,16 @@
 // runner's output on the script is then exactly the second stream.
 //
 // What the runtime turns away: a key while a modal window is open is written,
-// and the runner turns it away too; a click or a close box on a window that
-// does not take input now is left out, since the runner refuses such a line.
+// and the runner turns it away too, as it drops a tick of a stopped timer; a
+// click or a close box on a window that does not take input now is left out,
+// since the runner refuses such a line. Typing is always written: the name
+// box takes it on the one window that is innermost whenever it is open.
+//
+// Before the first event: the runner serves at start-up with its clock at 0,
+// so the serve drawn at the real second is restated with `set BallDX`, the
+// only value the start-up second decides. A text that no script line can
+// carry stops the recording (broken()); what was written up to there still
+// replays.
 #pragma once
 
 #include <chrono>
