@@ -13,23 +13,16 @@ Recorder::Recorder(Program& p, std::ostream& script, std::ostream& expected)
   script_ << ln::Comment("a session of the desktop game, taken down by quorrel-record");
 }
 
-void Recorder::Timer(forms::Timer&) {
-  ++counts_.ticks;
-  Event(ln::Tick());
-}
+void Recorder::Timer(forms::Timer&) { Event(counts_.ticks, ln::Tick()); }
 
-void Recorder::KeyDown(int key_code, int) {
-  ++counts_.keys;
-  Event(ln::Key(key_code));
-}
+void Recorder::KeyDown(int key_code, int) { Event(counts_.keys, ln::Key(key_code)); }
 
 void Recorder::Click(forms::CommandButton& b) {
   if (P.Rt.InputForm() != &b.Parent) {
     ++counts_.left_out;
     return;
   }
-  ++counts_.clicks;
-  Event(ln::Click(b.Name));
+  Event(counts_.clicks, ln::Click(b.Name));
 }
 
 void Recorder::CloseBox(forms::Form& f) {
@@ -37,8 +30,7 @@ void Recorder::CloseBox(forms::Form& f) {
     ++counts_.left_out;
     return;
   }
-  ++counts_.closes;
-  Event(ln::Close(f.Design.Name));
+  Event(counts_.closes, ln::Close(f.Design.Name));
 }
 
 void Recorder::Type(forms::TextBox& box, const std::string& typed) {
@@ -48,12 +40,12 @@ void Recorder::Type(forms::TextBox& box, const std::string& typed) {
   } catch (const std::invalid_argument&) {
     return Break("the name box was given a text that no script line can carry");
   }
-  ++counts_.texts;
-  Event(line);
+  Event(counts_.texts, line);
 }
 
-void Recorder::Event(const std::string& line) {
+void Recorder::Event(long& count, const std::string& line) {
   if (!broken_.empty()) return;
+  ++count;
   if (!started_) {
     // The runner serves at start-up with its clock at 0, before it reads a
     // line; the serve drawn here at the real second is put back by hand.

@@ -44,6 +44,8 @@ class Recorder : public qtrt::DeliveryObserver {
   // that counts what was taken down.
   void Finish();
 
+  // The events taken down (none after a break of the recording), and those
+  // left out.
   struct Counts {
     long ticks = 0, keys = 0, clicks = 0, closes = 0, texts = 0;
     long left_out = 0;  // clicks and closes the runtime turned away
@@ -54,7 +56,9 @@ class Recorder : public qtrt::DeliveryObserver {
   const std::string& broken() const { return broken_; }
 
  private:
-  void Event(const std::string& line);
+  // Writes one event's line, counted in `count`, after the dump of the state
+  // the previous one left.
+  void Event(long& count, const std::string& line);
   void Break(const std::string& why);
 
   Program& P;

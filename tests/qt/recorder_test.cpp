@@ -110,6 +110,9 @@ TEST(Recorder, StopsAtATextNoLineCanCarry) {
   EXPECT_EQ(Replay(text, status), r.expected.str());
   EXPECT_EQ(status, script::kExitOk);
   EXPECT_EQ(r.expected.str().find("ended"), std::string::npos);
+  // One state before each event taken down: the start-up one, then one after
+  // each but the last.
+  EXPECT_EQ(static_cast<long>(LinesOf(r.expected.str()).size()), r.rec.counts().Events());
 }
 
 }  // namespace
