@@ -2,9 +2,10 @@
 # check_layers.sh ROOT: the include rules between the layers of the tree.
 #   platform/        includes nothing of the programs or the game on it;
 #   game/, dialogs/  are written against the forms contract alone;
-#   Qt               appears only in the Qt runtime, the desktop program and
-#                    the tests and benchmarks of those two (and the X-session
-#                    part of the testing library, testing/x).
+#   Qt               appears only in the Qt runtime, the desktop program, the
+#                    recorder (record/, the desktop program with a recorder),
+#                    the tests and benchmarks of those, and the X-session part
+#                    of the testing library, testing/x.
 # Prints every include that breaks a rule and exits 1; exits 0 when none does.
 set -u
 root=${1:?usage: check_layers.sh ROOT}
@@ -30,9 +31,9 @@ break_rule() {
 }
 
 break_rule "platform/ includes a program or the game" \
-  platform -- '"(game|dialogs|script|desktop)/'
+  platform -- '"(game|dialogs|script|desktop|record)/'
 break_rule "the game includes a runtime instead of the contract" \
-  game dialogs -- '"(platform/(qt|headless)|script|desktop)/'
+  game dialogs -- '"(platform/(qt|headless)|script|desktop|record)/'
 break_rule "the headless runtime includes the Qt one" \
   platform/headless -- '"platform/qt/'
 qt_free=$(ls -d platform/* game dialogs script fuzz tests/* testing/* 2>/dev/null |

@@ -33,6 +33,7 @@ plant() {
 
 plant platform/forms.h '#include "game/program.h"'
 plant platform/qt/look.h '#include "desktop/icon.h"'
+plant platform/qt/qt_runtime.cpp '#include "record/recorder.h"'
 plant platform/headless/headless_runtime.h '#include "script/game_state.h"'
 plant platform/forms.cpp '  #  include "dialogs/frmMenu.h"'
 plant platform/headless/script_reader.cpp '#include "platform/qt/look.h"'
