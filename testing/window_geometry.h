@@ -18,6 +18,10 @@ inline constexpr Size kMenu{272, 66};       // 4080 x 990 twips
 inline constexpr Size kGame{476, 350};      // 7140 x 5250 twips
 inline constexpr Size kPause{177, 41};      // 2655 x 615 twips
 inline constexpr Size kHighScore{153, 54};  // 2295 x 810 twips
+// The same sizes one number at a time, for calls that take a width and a height.
+inline constexpr int kMenuW = kMenu.width, kMenuH = kMenu.height;
+inline constexpr int kGameW = kGame.width, kGameH = kGame.height;
+inline constexpr int kPauseW = kPause.width, kPauseH = kPause.height;
 
 // The middle of a button of the given box, in twips.
 constexpr Point Middle(int left, int top, int width, int height) {

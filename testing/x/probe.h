@@ -21,8 +21,7 @@ namespace probe {
 using namespace std::chrono_literals;
 
 // Client sizes of the menu and the game window, in pixels.
-constexpr int kMenuW = geometry::kMenu.width, kMenuH = geometry::kMenu.height;
-constexpr int kGameW = geometry::kGame.width, kGameH = geometry::kGame.height;
+using geometry::kMenuW, geometry::kMenuH, geometry::kGameW, geometry::kGameH;
 
 inline double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

@@ -17,9 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kMenuW = geometry::kMenu.width, kMenuH = geometry::kMenu.height;
-constexpr int kGameW = geometry::kGame.width, kGameH = geometry::kGame.height;
-constexpr int kPauseW = geometry::kPause.width, kPauseH = geometry::kPause.height;
+using geometry::kMenuW, geometry::kMenuH, geometry::kGameW, geometry::kGameH, geometry::kPauseW, geometry::kPauseH;
 constexpr auto kWindowTimeout = 20s;
 
 // Where a screenshot is kept for a look afterwards.

@@ -26,9 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using View = WaylandSession::View;
 
-constexpr int kMenuW = geometry::kMenu.width, kMenuH = geometry::kMenu.height;
-constexpr int kGameW = geometry::kGame.width, kGameH = geometry::kGame.height;
-constexpr int kPauseW = geometry::kPause.width, kPauseH = geometry::kPause.height;
+using geometry::kMenuW, geometry::kMenuH, geometry::kGameW, geometry::kGameH, geometry::kPauseW, geometry::kPauseH;
 constexpr auto kTimeout = 20s;
 // Linux input event codes.
 constexpr unsigned kKeyRight = 106, kKeyP = 25;

@@ -17,9 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kMenuW = geometry::kMenu.width, kMenuH = geometry::kMenu.height;
-constexpr int kGameW = geometry::kGame.width, kGameH = geometry::kGame.height;
-constexpr int kPauseW = geometry::kPause.width, kPauseH = geometry::kPause.height;
+using geometry::kMenuW, geometry::kMenuH, geometry::kGameW, geometry::kGameH, geometry::kPauseW, geometry::kPauseH;
 constexpr auto kWindowTimeout = 20s;
 
 // A property of 32-bit items (windows, cardinals) as a list.
@@ -66,6 +64,15 @@ class WindowManager : public ::testing::Test {
     ASSERT_EQ(x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)}), 0);
     ASSERT_EQ(x.Run({"xdotool", "key", "p"}), 0);
   }
+  // A click in the pause window continues the game; the close box of the
+  // game window then ends the program with status 0 and nothing said.
+  void ContinueThenCloseQuietly(XSession& x, Child& game, Window pause, Window field) {
+    Click(x, pause, kPauseW / 2, kPauseH / 2);
+    EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Game paused...", kPauseW, kPauseH) == 0; }, kWindowTimeout));
+    x.RequestClose(field);
+    EXPECT_EQ(game.Wait(kWindowTimeout), 0);
+    EXPECT_EQ(game.Stderr(), "");
+  }
   // Where the windows stand in the window manager's stacking order, bottom
   // first; -1 for a window it does not list.
   static int StackPosition(const std::vector<long>& stacking, Window w) {
@@ -111,11 +118,7 @@ TEST_F(WindowManager, ThePauseWindowStaysAboveTheGameWindowWhenTheGameWindowIsCl
   EXPECT_GE(StackPosition(now, field), 0);
 
   // The pause window still takes the click that continues the game.
-  Click(x, pause, kPauseW / 2, kPauseH / 2);
-  EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Game paused...", kPauseW, kPauseH) == 0; }, kWindowTimeout));
-  x.RequestClose(field);
-  EXPECT_EQ(game.Wait(kWindowTimeout), 0);
-  EXPECT_EQ(game.Stderr(), "");
+  ContinueThenCloseQuietly(x, game, pause, field);
 }
 
 // On a screen smaller than the game window, the title bar and the close box
@@ -148,11 +151,7 @@ TEST_F(WindowManager, OnA320By240ScreenEveryTitleBarAndCloseBoxStaysOnTheScreen)
   ASSERT_NE(pause, 0u) << game.Stderr();
   const QRect pause_frame = Frame(x, pause, kPauseW, kPauseH);
   EXPECT_TRUE(screen.contains(pause_frame)) << pause_frame.x() << "," << pause_frame.y();
-  Click(x, pause, kPauseW / 2, kPauseH / 2);
-  EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Game paused...", kPauseW, kPauseH) == 0; }, kWindowTimeout));
-  x.RequestClose(field);
-  EXPECT_EQ(game.Wait(kWindowTimeout), 0);
-  EXPECT_EQ(game.Stderr(), "");
+  ContinueThenCloseQuietly(x, game, pause, field);
 }
 
 // An 8-bit PseudoColor screen, which Qt cannot paint on: one line, status 1,
