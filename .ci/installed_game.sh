@@ -25,7 +25,7 @@ for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
-openbox --config-file "$here/testing/x/openbox/rc.xml" >/dev/null 2>&1 &
+openbox --config-file "$here/testkit/x/openbox/rc.xml" >/dev/null 2>&1 &
 pids="$pids $!"
 for _ in $(seq 200); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

@@ -18,7 +18,7 @@
 #include "platform/forms.h"
 #include "platform/headless/script_reader.h"
 #include "script/script_writer.h"
-#include "testing/answering_runtime.h"
+#include "testkit/answering_runtime.h"
 
 namespace bench {
 
@@ -76,7 +76,7 @@ class PlayBot : public headless::GeneratedSource {
     if (counter_->real >= target_) return;  // the end of the script
     const auto& open = P->Rt.OpenModals();
     if (!open.empty()) {
-      next_ = script::line::Click(support::CarryOnButton(open.back()->Design.Name));
+      next_ = script::line::Click(testkit::CarryOnButton(open.back()->Design.Name));
       ++clicks_;
       return;
     }

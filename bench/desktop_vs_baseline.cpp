@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/percentile.h"
-#include "testing/x/probe.h"
-#include "testing/x/x_session.h"
+#include "testkit/percentile.h"
+#include "testkit/x/probe.h"
+#include "testkit/x/x_session.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 using namespace probe;
 constexpr auto kPlayTime = 20s;
 
-double Median(const std::vector<double>& v) { return v.empty() ? 0 : support::Percentile(v, 0.5); }
+double Median(const std::vector<double>& v) { return v.empty() ? 0 : testkit::Percentile(v, 0.5); }
 
 // The first client window to be mapped since the session began, or 0.
 Window FirstMapped(XSession& x, std::chrono::milliseconds timeout) {

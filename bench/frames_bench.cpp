@@ -24,7 +24,7 @@
 //   --env    also measure every program with this in its environment
 #include <QRegion>
 // After Qt: Xlib's macros would break its headers.
-#include "testing/x/x_session.h"
+#include "testkit/x/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xdamage.h>
@@ -48,9 +48,9 @@
 #include <vector>
 
 #include "bench/deadline_log.h"
-#include "testing/percentile.h"
-#include "testing/window_geometry.h"
-#include "testing/x/probe.h"
+#include "testkit/percentile.h"
+#include "testkit/window_geometry.h"
+#include "testkit/x/probe.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ constexpr double kLateMs = 1;                  // a period this far off the inte
 constexpr auto kPlayerDelay = 500ms;           // from the menu up to "Go!"
 
 // -1 for no figures at all.
-double Percentile(const std::vector<double>& v, double p) { return v.empty() ? -1 : support::Percentile(v, p); }
+double Percentile(const std::vector<double>& v, double p) { return v.empty() ? -1 : testkit::Percentile(v, p); }
 
 std::int64_t Ns(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();

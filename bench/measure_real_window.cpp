@@ -21,9 +21,9 @@
 #include "platform/forms.h"
 #include "platform/qt/precise_timer.h"
 #include "platform/qt/qt_runtime.h"
-#include "testing/percentile.h"
-#include "testing/x/probe.h"
-#include "testing/x/x_session.h"
+#include "testkit/percentile.h"
+#include "testkit/x/probe.h"
+#include "testkit/x/x_session.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 using namespace probe;
-using support::Percentile;
+using testkit::Percentile;
 
 constexpr int kStartRuns = 5;
 constexpr auto kPlayTime = 20s;

@@ -23,7 +23,7 @@
 #include "game/program.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/script_reader.h"
-#include "testing/answering_runtime.h"
+#include "testkit/answering_runtime.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ void BM_RestoreOnly(benchmark::State& state) {
 // spreads over the bricks. Every 1000 levels the level number is put back to
 // 1, since the level bonus (20 x level) would overflow at level 1639.
 void BM_TickLongPlay(benchmark::State& state) {
-  support::AnsweringRuntime rt;
+  testkit::AnsweringRuntime rt;
   Program p(rt);
   p.Run();  // loads the game, answers the menu with "Go!", and returns
   frmGameForm& g = p.frmGame;

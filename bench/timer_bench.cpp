@@ -28,13 +28,13 @@
 
 #include "game/program.h"
 #include "platform/qt/qt_runtime.h"
-#include "testing/percentile.h"
-#include "testing/x/x_session.h"
+#include "testkit/percentile.h"
+#include "testkit/x/x_session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using support::Percentile;
+using testkit::Percentile;
 
 struct Phase {
   int interval_ms;

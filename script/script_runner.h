@@ -9,7 +9,7 @@
 #include "game/program.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/script_reader.h"
-#include "script/game_state.h"
+#include "script/state_commands.h"
 
 namespace script {
 
@@ -34,7 +34,7 @@ class Runner {
   headless::ScriptReader reader_;
   headless::HeadlessRuntime rt_;
   Program program_;
-  GameState state_;
+  StateCommands state_;
 };
 
 }  // namespace script

@@ -5,7 +5,7 @@
 #   Qt               appears only in the Qt runtime, the desktop program, the
 #                    recorder (record/, the desktop program with a recorder),
 #                    the tests and benchmarks of those, and the X-session part
-#                    of the testing library, testing/x.
+#                    of the test kit, testkit/x.
 # Prints every include that breaks a rule and exits 1; exits 0 when none does.
 set -u
 root=${1:?usage: check_layers.sh ROOT}
@@ -36,8 +36,8 @@ break_rule "the game includes a runtime instead of the contract" \
   game dialogs -- '"(platform/(qt|headless)|script|desktop|record)/'
 break_rule "the headless runtime includes the Qt one" \
   platform/headless -- '"platform/qt/'
-qt_free=$(ls -d platform/* game dialogs script fuzz tests/* testing/* 2>/dev/null |
-  grep -vxE 'platform/qt|tests/qt|tests/desktop|testing/x')
+qt_free=$(ls -d platform/* game dialogs script fuzz tests/* testkit/* 2>/dev/null |
+  grep -vxE 'platform/qt|tests/qt|tests/desktop|testkit/x')
 # shellcheck disable=SC2086
 break_rule "Qt outside the Qt runtime, the desktop program and their tests" \
   $qt_free -- '<Q[A-Za-z]*(/|>)'

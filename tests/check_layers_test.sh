@@ -10,7 +10,7 @@ failures=0
 
 copy_tree() {
   rm -rf "$work/tree" && mkdir "$work/tree" &&
-    (cd "$root" && cp -r platform game dialogs script fuzz tests testing "$work/tree/")
+    (cd "$root" && cp -r platform game dialogs script fuzz tests testkit "$work/tree/")
 }
 
 copy_tree
@@ -34,7 +34,7 @@ plant() {
 plant platform/forms.h '#include "game/program.h"'
 plant platform/qt/look.h '#include "desktop/icon.h"'
 plant platform/qt/qt_runtime.cpp '#include "record/recorder.h"'
-plant platform/headless/headless_runtime.h '#include "script/game_state.h"'
+plant platform/headless/headless_runtime.h '#include "script/state_commands.h"'
 plant platform/forms.cpp '  #  include "dialogs/frmMenu.h"'
 plant platform/headless/script_reader.cpp '#include "platform/qt/look.h"'
 plant game/frmGame.h '#include "platform/headless/headless_runtime.h"'
@@ -42,7 +42,7 @@ plant dialogs/frmMenu.cpp '#include "platform/qt/qt_runtime.h"'
 plant game/frmGame.cpp '#include <QString>'
 plant script/main.cpp '#include <QtCore/QFile>'
 plant tests/forms_test.cpp '#include <QApplication>'
-plant testing/answering_runtime.h '#include <QWidget>'
+plant testkit/answering_runtime.h '#include <QWidget>'
 
 [ "$failures" -eq 0 ] && echo "0 failed" && exit 0
 exit 1

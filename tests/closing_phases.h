@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "testing/script_session.h"
+#include "testkit/script_session.h"
 
 namespace closing {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "closing_phases.h"
-#include "testing/script_session.h"
+#include "testkit/script_session.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ TEST(ClosingPhases, EachPhaseIsReachedAsDescribed) {
     ASSERT_EQ(s.status, 0) << ph.name << ": " << s.err.str();
     ASSERT_FALSE(s.Lines().empty()) << ph.name;
     const std::string dump = s.Lines().back();
-    EXPECT_EQ(support::DumpField(dump, "Open"), ph.open) << ph.name;
-    EXPECT_EQ(support::DumpField(dump, "InTick"), ph.in_tick) << ph.name;
+    EXPECT_EQ(testkit::DumpField(dump, "Open"), ph.open) << ph.name;
+    EXPECT_EQ(testkit::DumpField(dump, "InTick"), ph.in_tick) << ph.name;
   }
 }
 
@@ -67,11 +67,11 @@ TEST_P(Closing, EndsCleanlyGoesOnOrIsRefused) {
   EXPECT_EQ(s.status, 2) << s.err.str();
   EXPECT_EQ(s.err.str().rfind("line " + std::to_string(LinesIn(ph.script) + 5) + ": ", 0), 0u) << s.err.str();
   ASSERT_EQ(lines.size(), 2u);
-  for (const auto& [key, value] : allowed->fields) EXPECT_EQ(support::DumpField(lines[0], key), value) << key;
+  for (const auto& [key, value] : allowed->fields) EXPECT_EQ(testkit::DumpField(lines[0], key), value) << key;
   if (allowed->outcome == Outcome::Plays) {
-    EXPECT_NE(support::DumpField(lines[1], "Ball"), support::DumpField(lines[0], "Ball"))
+    EXPECT_NE(testkit::DumpField(lines[1], "Ball"), testkit::DumpField(lines[0], "Ball"))
         << "the ball does not move after the closing";
-    EXPECT_EQ(support::DumpField(lines[1], "Open"), "[]");
+    EXPECT_EQ(testkit::DumpField(lines[1], "Open"), "[]");
   } else {
     EXPECT_EQ(lines[1], lines[0]) << "something moved behind the menu";
   }

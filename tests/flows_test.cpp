@@ -2,12 +2,12 @@
 // pauses, game over with and without a new high score, and quitting.
 #include <gtest/gtest.h>
 
-#include "testing/script_session.h"
+#include "testkit/script_session.h"
 #include "tests/name_box_cases.h"
 
 namespace {
 
-std::string Field(const std::string& line, const char* key) { return support::DumpField(line, key); }
+std::string Field(const std::string& line, const char* key) { return testkit::DumpField(line, key); }
 
 // Destroys every brick but `keep`, which is left hit twice: the next hit on
 // it clears the level.

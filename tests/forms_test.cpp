@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "recording_runtime.h"
+#include "logging_runtime.h"
 
 namespace {
 
-using recording::RecordingRuntime;
+using logging::LoggingRuntime;
 
 // A small window pair: a start-up form that opens a dialog from its load.
 struct Dialog : forms::Form {
@@ -57,7 +57,7 @@ struct Main : forms::Form {
 }  // namespace
 
 TEST(Forms, StartupLoadsBeforeShowingAndEndsWhenTheStartupFormUnloads) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Dialog dlg(rt);
   Main main(rt, dlg);
   rt.actions.push_back([](forms::Form& f) { f.Unload(); });      // close the dialog
@@ -70,7 +70,7 @@ TEST(Forms, StartupLoadsBeforeShowingAndEndsWhenTheStartupFormUnloads) {
 }
 
 TEST(Forms, UnloadingTheStartupFormFromANestedLoopUnloadsEverythingAndEveryLoopReturns) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Dialog dlg(rt);
   Main main(rt, dlg);
   rt.actions.push_back([&](forms::Form&) { main.Unload(); });  // from inside the dialog's loop
@@ -89,7 +89,7 @@ TEST(Forms, UnloadingTheStartupFormFromANestedLoopUnloadsEverythingAndEveryLoopR
 }
 
 TEST(Forms, CaptionAccessLoadsWithoutShowingAndLoadingRestoresTheDesign) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Dialog dlg(rt);
   EXPECT_EQ(dlg.Caption(), "Design");
   EXPECT_TRUE(dlg.Loaded());
@@ -106,7 +106,7 @@ TEST(Forms, CaptionAccessLoadsWithoutShowingAndLoadingRestoresTheDesign) {
 }
 
 TEST(Forms, ACancelledUnloadKeepsTheFormOpen) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Dialog dlg(rt);
   Main main(rt, dlg);
   dlg.refuse_close = true;
@@ -122,7 +122,7 @@ TEST(Forms, ACancelledUnloadKeepsTheFormOpen) {
 }
 
 TEST(Forms, InputGoesOnlyToTheInnermostWindow) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Dialog dlg(rt);
   Main main(rt, dlg);
   rt.actions.push_back([&](forms::Form& f) {
@@ -140,7 +140,7 @@ TEST(Forms, InputGoesOnlyToTheInnermostWindow) {
 }
 
 TEST(Forms, ShowingAFormThatIsAlreadyShownModallyIsAFatalError) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Dialog dlg(rt);
   Main main(rt, dlg);
   rt.actions.push_back([&](forms::Form& f) { f.Show(); });
@@ -169,7 +169,7 @@ struct Panel : forms::Form {
 // menu quits: neither tick resumes after its Show, each event's delivery
 // returns normally, and every loop returns.
 TEST(Forms, AnEndInsideNestedModalWindowsResumesNoCallerOfShow) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Panel main(rt, "main"), dlg(rt, "dlg"), inner(rt, "inner");
   std::vector<std::string> ran;
   int depth = 0;
@@ -222,7 +222,7 @@ TEST(Forms, AnEndInsideTheFormLoadOfAShownFormResumesNoCaller) {
       resumed = true;
     }
   };
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Start start(rt);
   Ender ender(rt, start);
   start.next = &ender;
@@ -246,7 +246,7 @@ TEST(Forms, ATimerFiresOnlyWhileItsFormIsLoadedItIsEnabledAndItsIntervalIsPositi
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "loaded " << c.loaded << ", Enabled " << c.enabled.value() << ", Interval "
                                       << c.interval);
-    RecordingRuntime rt;
+    LoggingRuntime rt;
     Panel p(rt, "p");
     int ticks = 0;
     p.timer.Tick = [&] { ++ticks; };
@@ -258,7 +258,7 @@ TEST(Forms, ATimerFiresOnlyWhileItsFormIsLoadedItIsEnabledAndItsIntervalIsPositi
     EXPECT_EQ(ticks, c.fires ? 1 : 0);
   }
   // Nothing fires once the program has ended.
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Panel p(rt, "p");
   rt.actions.push_back([&](forms::Form&) { rt.Close(p); });
   rt.Run(p);
@@ -267,7 +267,7 @@ TEST(Forms, ATimerFiresOnlyWhileItsFormIsLoadedItIsEnabledAndItsIntervalIsPositi
 }
 
 TEST(Forms, LoopsReturnWhenTheirFormIsUnloadedOrTheProgramHasEnded) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Panel main(rt, "main"), dlg(rt, "dlg");
   main.Caption();
   EXPECT_TRUE(rt.LoopShouldReturn(&dlg));  // never loaded
@@ -278,7 +278,7 @@ TEST(Forms, LoopsReturnWhenTheirFormIsUnloadedOrTheProgramHasEnded) {
   EXPECT_TRUE(rt.LoopShouldReturn(&dlg));
   EXPECT_FALSE(rt.LoopShouldReturn(nullptr));
 
-  RecordingRuntime ended;
+  LoggingRuntime ended;
   Panel start(ended, "start"), other(ended, "other");
   ended.actions.push_back([&](forms::Form&) {
     other.Caption();
@@ -293,7 +293,7 @@ TEST(Forms, LoopsReturnWhenTheirFormIsUnloadedOrTheProgramHasEnded) {
 }
 
 TEST(Forms, FindButtonFindsOnlyCommandButtonsOfItsOwnForm) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Panel a(rt, "a"), b(rt, "b");
   EXPECT_EQ(a.FindButton("cmdOk"), &a.button);
   EXPECT_EQ(b.FindButton("cmdOk"), &b.button);
@@ -334,7 +334,7 @@ TEST(Forms, TextBoxKeepsItsMaximumOfCharactersNotBytes) {
 }
 
 TEST(Forms, TimerWritesReachTheRuntimeAtOnce) {
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Board board(rt);
   forms::Timer& t = board.Clock;
   const int before = rt.timer_changes;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "game/program.h"
-#include "recording_runtime.h"
+#include "logging_runtime.h"
 
 namespace {
 
-using recording::RecordingRuntime;
+using logging::LoggingRuntime;
 
 TEST(GameForms, ControlArrayIndexOutsideIsAFatalError) {
   forms::NullRuntime rt;
@@ -38,7 +38,7 @@ TEST(GameForms, TextBoxRefusesCharactersBeyondItsMaximum) {
 
 TEST(GameForms, TheGameShowsTheMenuFirstAndTheGameWindowOnlyAfterGo) {
   for (const char* ending : {"CmdQuit", "close box"}) {
-    RecordingRuntime rt;
+    LoggingRuntime rt;
     Program p(rt);
     rt.actions.push_back([&](forms::Form& menu) {
       if (std::string(ending) == "close box") rt.Close(menu);
@@ -49,7 +49,7 @@ TEST(GameForms, TheGameShowsTheMenuFirstAndTheGameWindowOnlyAfterGo) {
     EXPECT_EQ(std::count(rt.log.begin(), rt.log.end(), "show frmGame"), 0) << ending;
     EXPECT_TRUE(rt.Ending()) << ending;
   }
-  RecordingRuntime rt;
+  LoggingRuntime rt;
   Program p(rt);
   rt.actions.push_back([&](forms::Form& menu) { rt.Click(menu, "cmdGo"); });
   rt.actions.push_back([&](forms::Form&) { rt.Close(p.frmGame); });

@@ -6,7 +6,7 @@
 // the menu) and presses "Go!". After that nothing happens until the test calls
 // Tick() or Key(). A modal window that the game opens is handed to OnOpen, if
 // set, while it is open; whatever OnOpen leaves open is then closed the way a
-// player would, with the button that carries on (testing/answering_runtime.h).
+// player would, with the button that carries on (testkit/answering_runtime.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/program.h"
-#include "testing/answering_runtime.h"
+#include "testkit/answering_runtime.h"
 
 // Failure messages show a 16-bit game value as its number.
 namespace vb {
@@ -86,7 +86,7 @@ struct RulesGame {
   double BallTop() const { return g.Ball.Top; }
   double BatLeft() const { return g.Bat.Left; }
 
-  support::AnsweringRuntime rt;
+  testkit::AnsweringRuntime rt;
   Program p{rt};
   frmGameForm& g = p.frmGame;
 };

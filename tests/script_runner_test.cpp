@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "quorrel_version.h"
-#include "testing/script_session.h"
+#include "testkit/script_session.h"
 
 TEST(Dump, StartupLineIsExactlyTheDocumentedOne) {
   ScriptSession s("dump\n");
@@ -31,7 +31,7 @@ TEST(Dump, StartupLineIsExactlyTheDocumentedOne) {
   std::string bricks;
   for (int i = 0; i < 20; ++i) bricks += std::string(i ? "," : "") + "[-1,7]";
   const std::string expected =
-      "{\"BallDX\":" + support::DumpField(line, "BallDX") +
+      "{\"BallDX\":" + testkit::DumpField(line, "BallDX") +
       ",\"BallDY\":200,\"BatDX\":0,\"Lives\":3,\"Level\":1,\"GameSpeed\":60,\"Score\":0,"
       "\"HighScore\":150,\"LastBrick\":19,\"BricksLeft\":19,\"HighScoreName\":\"Pim Q\",\"QuitGame\":0,"
       "\"InTick\":0,\"Ball\":[3487.5,1800,255,255],\"Bat\":[2711.25,4920,1807.5,375],"
@@ -40,7 +40,7 @@ TEST(Dump, StartupLineIsExactlyTheDocumentedOne) {
       "\"Open\":[\"frmMenu\"],\"PausedCaption\":\"Game paused...\",\"MenuLabel\":\"Highest score is 150 by Pim Q\","
       "\"NameBox\":null}";
   EXPECT_EQ(line, expected);
-  const int dx = std::stoi(support::DumpField(line, "BallDX"));
+  const int dx = std::stoi(testkit::DumpField(line, "BallDX"));
   EXPECT_GE(dx, -30);
   EXPECT_LE(dx, 30);
 }
@@ -52,16 +52,16 @@ TEST(Dump, FloatsAreTheShortestTextOfTheFloatAndTextsAreEscaped) {
                   "dump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
   const std::string line = s.Lines().back();
-  EXPECT_EQ(support::DumpField(line, "Ball"), "[0.1,1500,255,255]");
-  EXPECT_EQ(support::DumpField(line, "Bat"), "[-0.5,4920,16777216,375]");  // rounded to a float
-  EXPECT_EQ(support::DumpField(line, "HighScoreName"), "\"a\\\"b\\\\c\\u0009d\"");
+  EXPECT_EQ(testkit::DumpField(line, "Ball"), "[0.1,1500,255,255]");
+  EXPECT_EQ(testkit::DumpField(line, "Bat"), "[-0.5,4920,16777216,375]");  // rounded to a float
+  EXPECT_EQ(testkit::DumpField(line, "HighScoreName"), "\"a\\\"b\\\\c\\u0009d\"");
 }
 
 TEST(Script, CommentsBlanksTabsAndCarriageReturnsAreTolerated) {
   ScriptSession s("# a comment\n\n   \t\n  # indented comment\nclick\t  cmdGo\r\nset   BallDX\t-7\r\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
-  EXPECT_EQ(support::DumpField(s.Lines().back(), "BallDX"), "-7");
-  EXPECT_EQ(support::DumpField(s.Lines().back(), "Open"), "[]");
+  EXPECT_EQ(testkit::DumpField(s.Lines().back(), "BallDX"), "-7");
+  EXPECT_EQ(testkit::DumpField(s.Lines().back(), "Open"), "[]");
 }
 
 TEST(Script, EndedIsPrintedOnceAndTheRestIgnored) {
@@ -74,7 +74,7 @@ TEST(Script, EndedIsPrintedOnceAndTheRestIgnored) {
 TEST(Script, RunningOutOfScriptInsideAModalWindowExitsZero) {
   ScriptSession s(kGo + "key 80\ndump\n");  // ends with the pause window open
   EXPECT_EQ(s.status, 0);
-  EXPECT_EQ(support::DumpField(s.Lines().back(), "Open"), "[\"frmGamePaused\"]");
+  EXPECT_EQ(testkit::DumpField(s.Lines().back(), "Open"), "[\"frmGamePaused\"]");
 }
 
 TEST(Script, TextTakesTheRestOfTheLineAfterOneBlank) {
@@ -91,7 +91,7 @@ TEST(Script, TextTakesTheRestOfTheLineAfterOneBlank) {
   for (const Case& c : cases) {
     ScriptSession s(kGo + "set Score 500\nset Lives 1\n" + kLoseBall + c.line + "\ndump\n");
     ASSERT_EQ(s.status, 0) << c.line << ": " << s.err.str();
-    EXPECT_EQ(support::DumpField(s.Lines().back(), "NameBox"), "\"" + c.stored + "\"") << c.line;
+    EXPECT_EQ(testkit::DumpField(s.Lines().back(), "NameBox"), "\"" + c.stored + "\"") << c.line;
   }
 }
 
@@ -168,7 +168,7 @@ TEST(Script, LongestLineIsStillRead) {
   const std::string name(4096 - std::string("set HighScoreName ").size(), 'x');
   ScriptSession s("set HighScoreName " + name + "\ndump\n");
   EXPECT_EQ(s.status, 0) << s.err.str();
-  EXPECT_EQ(support::DumpField(s.Lines().back(), "HighScoreName"), "\"" + name + "\"");
+  EXPECT_EQ(testkit::DumpField(s.Lines().back(), "HighScoreName"), "\"" + name + "\"");
 }
 
 TEST(Script, AnOverLongLineAtTheEndWithoutNewlineIsRefused) {
@@ -182,9 +182,9 @@ TEST(Script, TicksWhileTheTimerIsStoppedAreDropped) {
   ScriptSession s("tick 5\ndump\n" + kGo + "key 80\ntick 3\nclick Close\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
   const auto lines = s.Lines();
-  EXPECT_EQ(support::DumpField(lines[0], "Ball"), "[3487.5,1800,255,255]");
-  EXPECT_EQ(support::DumpField(lines[1], "Ball"), "[3487.5,1800,255,255]");
-  EXPECT_EQ(support::DumpField(lines[1], "Enabled"), "-1");
+  EXPECT_EQ(testkit::DumpField(lines[0], "Ball"), "[3487.5,1800,255,255]");
+  EXPECT_EQ(testkit::DumpField(lines[1], "Ball"), "[3487.5,1800,255,255]");
+  EXPECT_EQ(testkit::DumpField(lines[1], "Enabled"), "-1");
 }
 
 TEST(Script, ATimerWhoseIntervalIsZeroOrLessFiresNoTick) {
@@ -196,20 +196,20 @@ TEST(Script, ATimerWhoseIntervalIsZeroOrLessFiresNoTick) {
     SCOPED_TRACE(c.interval);
     ScriptSession s(kGo + "set BallDX 0\nset tmrGameSpeed.Interval " + c.interval + "\ntick 3\ndump\n");
     ASSERT_EQ(s.status, 0) << s.err.str();
-    EXPECT_EQ(support::DumpField(s.Lines().back(), "Ball"), c.fires ? "[3487.5,2400,255,255]" : "[3487.5,1800,255,255]");
-    EXPECT_EQ(support::DumpField(s.Lines().back(), "Interval"), c.interval);
+    EXPECT_EQ(testkit::DumpField(s.Lines().back(), "Ball"), c.fires ? "[3487.5,2400,255,255]" : "[3487.5,1800,255,255]");
+    EXPECT_EQ(testkit::DumpField(s.Lines().back(), "Interval"), c.interval);
   }
   // A tick dropped while the Interval was 0 stays dropped once it is set again.
   ScriptSession s(kGo + "set BallDX 0\nset tmrGameSpeed.Interval 0\ntick 3\nset tmrGameSpeed.Interval 60\ntick\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
-  EXPECT_EQ(support::DumpField(s.Lines().back(), "Ball"), "[3487.5,2000,255,255]");
+  EXPECT_EQ(testkit::DumpField(s.Lines().back(), "Ball"), "[3487.5,2000,255,255]");
 }
 
 TEST(Script, KeysWhileAModalWindowIsOpenNeverReachTheGame) {
   ScriptSession s(kGo + "key 80\nkey 39\nkey 80\nclick Close\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
-  EXPECT_EQ(support::DumpField(s.Lines().back(), "BatDX"), "0");
-  EXPECT_EQ(support::DumpField(s.Lines().back(), "Open"), "[]");
+  EXPECT_EQ(testkit::DumpField(s.Lines().back(), "BatDX"), "0");
+  EXPECT_EQ(testkit::DumpField(s.Lines().back(), "Open"), "[]");
 }
 
 TEST(Script, TheClockSecondSeedsTheServe) {
@@ -266,7 +266,7 @@ TEST(Script, DecimalsThatFitAFloatAreStoredRoundedAndTinyOnesAsZero) {
     ASSERT_EQ(s.status, 0) << s.err.str();
     ScriptSession same("set Ball.Left " + c.as + "\ndump\n");
     ASSERT_EQ(same.status, 0) << same.err.str();
-    EXPECT_EQ(support::DumpField(s.Lines().back(), "Ball"), support::DumpField(same.Lines().back(), "Ball"));
+    EXPECT_EQ(testkit::DumpField(s.Lines().back(), "Ball"), testkit::DumpField(same.Lines().back(), "Ball"));
     EXPECT_EQ(double(s.Game().Ball.Left), double(same.Game().Ball.Left));
   }
 }
@@ -445,13 +445,13 @@ TEST(RealProgram, AnswersEachLineBeforeTheNextIsWritten) {
   p.Write("dump\n");
   const std::string after_go = p.OutLine();
   ASSERT_FALSE(after_go.empty()) << "no answer to the first dump before the input was closed";
-  EXPECT_EQ(support::DumpField(after_go, "Open"), "[]") << after_go;
-  EXPECT_EQ(support::DumpField(after_go, "Enabled"), "-1") << after_go;
+  EXPECT_EQ(testkit::DumpField(after_go, "Open"), "[]") << after_go;
+  EXPECT_EQ(testkit::DumpField(after_go, "Enabled"), "-1") << after_go;
   p.Write("tick 10\n");
   p.Write("dump\n");
   const std::string after_ticks = p.OutLine();
-  EXPECT_EQ(support::DumpField(after_ticks, "Ball").substr(0, 1), "[") << after_ticks;
-  EXPECT_NE(support::DumpField(after_ticks, "Ball"), support::DumpField(after_go, "Ball"));
+  EXPECT_EQ(testkit::DumpField(after_ticks, "Ball").substr(0, 1), "[") << after_ticks;
+  EXPECT_NE(testkit::DumpField(after_ticks, "Ball"), testkit::DumpField(after_go, "Ball"));
   p.Write("dump\n");
   EXPECT_EQ(p.OutLine(), after_ticks);  // nothing happened in between
   p.Write("# a comment, then a line that cannot be run\n");

@@ -69,12 +69,12 @@ TEST(ScriptWriter, EachCommandsLineDoesWhatTheCommandDoes) {
   ASSERT_EQ(s.status, script::kExitOk) << s.err.str();
   const std::vector<std::string> lines = s.Lines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(support::DumpField(lines[0], "Open"), "[]");
-  EXPECT_EQ(support::DumpField(lines[0], "BatDX"), "40");  // pushed, then one tick's damping
-  const std::string ball = support::DumpField(lines[0], "Ball");
+  EXPECT_EQ(testkit::DumpField(lines[0], "Open"), "[]");
+  EXPECT_EQ(testkit::DumpField(lines[0], "BatDX"), "40");  // pushed, then one tick's damping
+  const std::string ball = testkit::DumpField(lines[0], "Ball");
   EXPECT_EQ(ball.substr(ball.find(',')), ",2600,255,255]");  // four ticks down from 1800
-  EXPECT_EQ(support::DumpField(lines[0], "HighScoreName"), "\"Ann Lee\"");
-  EXPECT_EQ(support::DumpField(lines[1], "Open"), "[\"frmGamePaused\"]");
-  EXPECT_EQ(support::DumpField(lines[2], "Open"), "[]");
+  EXPECT_EQ(testkit::DumpField(lines[0], "HighScoreName"), "\"Ann Lee\"");
+  EXPECT_EQ(testkit::DumpField(lines[1], "Open"), "[\"frmGamePaused\"]");
+  EXPECT_EQ(testkit::DumpField(lines[2], "Open"), "[]");
   EXPECT_EQ(lines[3], "ended");
 }

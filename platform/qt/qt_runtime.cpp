@@ -152,7 +152,7 @@ FormWindow& QtRuntime::EnsureWindow(forms::Form& f) {
   return *slot;
 }
 
-FormWindow* QtRuntime::ShownGameWindow(const forms::Form& f) const {
+FormWindow* QtRuntime::ShownStartupWindow(const forms::Form& f) const {
   FormWindow* game = StartupForm() != nullptr && &f != StartupForm() ? WindowOf(*StartupForm()) : nullptr;
   return game != nullptr && game->isVisible() ? game : nullptr;
 }
@@ -179,7 +179,7 @@ void QtRuntime::Place(FormWindow& w, forms::Form& f) {
   if (!ClientPlacesWindows()) return;
   // The start-up form goes to the middle of the screen; every other window to
   // the middle of the game window while that is shown, else of the screen.
-  FormWindow* game = f.Design.StartUp == forms::FormDesign::Position::CenterOwner ? ShownGameWindow(f) : nullptr;
+  FormWindow* game = f.Design.StartUp == forms::FormDesign::Position::CenterOwner ? ShownStartupWindow(f) : nullptr;
   QScreen* screen = game != nullptr ? game->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   NoteFrame();
@@ -207,7 +207,7 @@ void QtRuntime::OnShow(forms::Form& f) {
   // window manager keeps it above the game window (WM_TRANSIENT_FOR on X11,
   // the toplevel's parent on Wayland). The menu at start-up, shown before the
   // game window, has none.
-  FormWindow* game = ShownGameWindow(f);
+  FormWindow* game = ShownStartupWindow(f);
   if (w.windowHandle() == nullptr) w.winId();  // the native window, to which the parent is given
   w.windowHandle()->setTransientParent(game != nullptr ? game->windowHandle() : nullptr);
   w.show();

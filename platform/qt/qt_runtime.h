@@ -100,7 +100,7 @@ class QtRuntime : public forms::Runtime {
   void PaintLoadedFormsAhead();
   void Place(FormWindow& w, forms::Form& f);
   // The game window when it is on screen and `f` is another form, else nullptr.
-  FormWindow* ShownGameWindow(const forms::Form& f) const;
+  FormWindow* ShownStartupWindow(const forms::Form& f) const;
   // Keeps the window manager's frame of the windows on screen, once it is
   // known (the same for every window: they are all tool windows).
   void NoteFrame();

@@ -9,7 +9,7 @@
 #include <exception>
 #include <string>
 
-#include "testing/x/x_session.h"
+#include "testkit/x/x_session.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/window_geometry.h"
-#include "testing/x/x_session.h"
+#include "testkit/window_geometry.h"
+#include "testkit/x/x_session.h"
 
 namespace {
 

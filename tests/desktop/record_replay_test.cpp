@@ -34,10 +34,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/dump_field.h"
-#include "testing/script_lines.h"
-#include "testing/window_geometry.h"
-#include "testing/x/x_session.h"
+#include "testkit/dump_field.h"
+#include "testkit/script_lines.h"
+#include "testkit/window_geometry.h"
+#include "testkit/x/x_session.h"
 // After the harness, which includes Qt before Xlib.
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -101,15 +101,15 @@ std::optional<State> ReadState(const std::string& dump) {
   State s;
   double ball_h = 0, bat_h = 0;
   const auto box = [&](const char* key, double& l, double& t, double& w, double& h) {
-    return std::sscanf(support::DumpField(dump, key).c_str(), "[%lf,%lf,%lf,%lf]", &l, &t, &w, &h) == 4;
+    return std::sscanf(testkit::DumpField(dump, key).c_str(), "[%lf,%lf,%lf,%lf]", &l, &t, &w, &h) == 4;
   };
-  const auto num = [&](const char* key, int& v) { return std::sscanf(support::DumpField(dump, key).c_str(), "%d", &v) == 1; };
+  const auto num = [&](const char* key, int& v) { return std::sscanf(testkit::DumpField(dump, key).c_str(), "%d", &v) == 1; };
   if (!box("Ball", s.ball_left, s.ball_top, s.ball_size, ball_h) || !box("Bat", s.bat_left, s.bat_top, s.bat_width, bat_h) ||
       !num("BallDX", s.ball_dx) || !num("BallDY", s.ball_dy) || !num("BatDX", s.bat_dx) || !num("Lives", s.lives) ||
       !num("Score", s.score) || !num("HighScore", s.high_score))
     return std::nullopt;
-  s.name_box = support::DumpField(dump, "NameBox");
-  const std::string bricks = support::DumpField(dump, "Bricks");
+  s.name_box = testkit::DumpField(dump, "NameBox");
+  const std::string bricks = testkit::DumpField(dump, "Bricks");
   int visible = 0, fill = 0, used = 0;
   for (std::size_t at = 1, i = 0; std::sscanf(bricks.c_str() + at, "[%d,%d]%n", &visible, &fill, &used) == 2; ++i) {
     if (visible != 0) s.standing.push_back(static_cast<int>(i));
@@ -472,7 +472,7 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
   const std::vector<std::string> script = Lines(ReadFile(out_));
   const auto count = [&](const std::string& line) { return std::count(script.begin(), script.end(), line); };
   std::map<std::string, long> events;  // by command; dump, clock and set act at once
-  for (const support::ScriptLine& l : support::ReadScriptLines(ReadFile(out_))) ++events[l.words[0]];
+  for (const testkit::ScriptLine& l : testkit::ReadScriptLines(ReadFile(out_))) ++events[l.words[0]];
   // Every event but the last is followed by the dump line of the state it
   // left; the start-up state comes first, and "ended" last.
   EXPECT_EQ(static_cast<long>(states.size()) - 1,

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/x/x_session.h"
+#include "testkit/x/x_session.h"
 
 class WaylandSession {
  public:

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "testing/window_geometry.h"
+#include "testkit/window_geometry.h"
 #include "wayland_session.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
 #include "session.h"
-#include "testing/window_geometry.h"
+#include "testkit/window_geometry.h"
 
 namespace {
 

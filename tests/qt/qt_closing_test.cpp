@@ -22,10 +22,10 @@
 
 #include "../closing_phases.h"
 #include "script/dump_line.h"
-#include "script/game_state.h"
+#include "script/state_commands.h"
 #include "session.h"
-#include "testing/dump_field.h"
-#include "testing/script_lines.h"
+#include "testkit/dump_field.h"
+#include "testkit/script_lines.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ class GameRun {
   }
 
   std::string Dump() { return DumpLine(s.p); }
-  static std::string Field(const std::string& dump, const std::string& key) { return support::DumpField(dump, key); }
+  static std::string Field(const std::string& dump, const std::string& key) { return testkit::DumpField(dump, key); }
 
   forms::Form* FormNamed(std::string_view name) {
     for (forms::Form* f : s.p.Rt.AllForms())
@@ -127,7 +127,7 @@ class GameRun {
   // A closing of the table ("close frmMenu", "click CmdQuit"); false when
   // there was no window to send it to.
   bool Closing(const std::string& action) {
-    const auto words = support::ScriptWords(action);
+    const auto words = testkit::ScriptWords(action);
     if (words[0] == "close") {
       forms::Form* f = FormNamed(words[1]);
       EXPECT_NE(f, nullptr) << action;
@@ -140,7 +140,7 @@ class GameRun {
   // filters (a hidden window takes no clicks, a blocked one no close
   // request): what a late or stray event would do. The runtime must refuse it.
   void ClosingPastTheWindowSystem(const std::string& action) {
-    const auto words = support::ScriptWords(action);
+    const auto words = testkit::ScriptWords(action);
     if (words[0] == "close") {
       if (qtrt::FormWindow* w = s.Win(*FormNamed(words[1]))) w->close();
       return;
@@ -155,9 +155,9 @@ class GameRun {
   // run between two timer events in the headless runtime; a click ends the
   // turn, since the windows change behind it.
   void Reach(const Phase& ph) {
-    std::vector<std::vector<support::ScriptLine>> turns;
+    std::vector<std::vector<testkit::ScriptLine>> turns;
     bool open_turn = false;
-    for (const support::ScriptLine& line : support::ReadScriptLines(ph.script)) {
+    for (const testkit::ScriptLine& line : testkit::ReadScriptLines(ph.script)) {
       if (line.words[0] == "tick") {
         open_turn = false;
         turns.push_back({line});
@@ -201,9 +201,9 @@ class GameRun {
     return s.Shown(s.p.frmGame) && s.p.Rt.OpenModals().empty();
   }
 
-  void RunTurn(const std::vector<support::ScriptLine>& turn) {
+  void RunTurn(const std::vector<testkit::ScriptLine>& turn) {
     due = ticks;
-    for (const support::ScriptLine& line : turn) {
+    for (const testkit::ScriptLine& line : turn) {
       const std::vector<std::string>& words = line.words;
       if (words[0] == "click") {
         EXPECT_TRUE(ClickButton(words[1])) << line.text;
@@ -258,7 +258,7 @@ class GameRun {
   }
 
   Session s;
-  GameState state{s.p};
+  StateCommands state{s.p};
   int ticks = 0;
   int due = 0;
   std::function<void()> before_tick;

@@ -11,7 +11,7 @@
 
 #include "platform/forms.h"
 
-namespace support {
+namespace testkit {
 
 // The button of each modal window that carries on playing: "Go!" in the
 // menu, "Continue..." in the pause / level window, "Okay!" in the
@@ -36,4 +36,4 @@ class AnsweringRuntime : public forms::Runtime {
   void ModalLoop(forms::Form& f) override;
 };
 
-}  // namespace support
+}  // namespace testkit

@@ -1,9 +1,9 @@
-#include "testing/percentile.h"
+#include "testkit/percentile.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace support {
+namespace testkit {
 
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -11,4 +11,4 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-}  // namespace support
+}  // namespace testkit

@@ -1,4 +1,4 @@
-#include "testing/x/x_session.h"
+#include "testkit/x/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

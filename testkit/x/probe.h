@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "testing/window_geometry.h"
-#include "testing/x/x_session.h"
+#include "testkit/window_geometry.h"
+#include "testkit/x/x_session.h"
 
 namespace probe {
 

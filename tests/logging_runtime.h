@@ -11,9 +11,9 @@
 
 #include "platform/forms.h"
 
-namespace recording {
+namespace logging {
 
-class RecordingRuntime : public forms::Runtime {
+class LoggingRuntime : public forms::Runtime {
  public:
   std::vector<std::string> log;
   std::deque<std::function<void(forms::Form&)>> actions;
@@ -56,4 +56,4 @@ class RecordingRuntime : public forms::Runtime {
   void Tick(forms::Timer& t) { DeliverTimer(t); }
 };
 
-}  // namespace recording
+}  // namespace logging

@@ -5,9 +5,9 @@
 #include "game/program.h"
 #include "platform/headless/headless_runtime.h"
 
-class GameState : public headless::StateHost {
+class StateCommands : public headless::StateHost {
  public:
-  explicit GameState(Program& p) : P(p) {}
+  explicit StateCommands(Program& p) : P(p) {}
   void Set(const headless::Line& line) override;
   void Dump(std::ostream& out) override;
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace support {
+namespace testkit {
 
 struct ScriptLine {
   std::string text;                // without the newline
@@ -22,4 +22,4 @@ std::vector<ScriptLine> ReadScriptLines(std::string_view script);
 // One line's words.
 std::vector<std::string> ScriptWords(std::string_view line);
 
-}  // namespace support
+}  // namespace testkit

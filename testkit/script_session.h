@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "script/script_runner.h"
-#include "testing/dump_field.h"
+#include "testkit/dump_field.h"
 
 struct ScriptSession {
   explicit ScriptSession(std::string script)

@@ -1,8 +1,8 @@
-#include "testing/dump_field.h"
+#include "testkit/dump_field.h"
 
 #include <cstddef>
 
-namespace support {
+namespace testkit {
 
 std::string DumpField(const std::string& dump, const std::string& key) {
   const std::string tag = "\"" + key + "\":";
@@ -30,4 +30,4 @@ std::string DumpField(const std::string& dump, const std::string& key) {
   return dump.substr(start, i - start);
 }
 
-}  // namespace support
+}  // namespace testkit

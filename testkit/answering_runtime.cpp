@@ -1,6 +1,6 @@
-#include "testing/answering_runtime.h"
+#include "testkit/answering_runtime.h"
 
-namespace support {
+namespace testkit {
 
 namespace {
 
@@ -30,4 +30,4 @@ void AnsweringRuntime::ModalLoop(forms::Form& f) {
   if (!LoopShouldReturn(&f)) DeliverClose(f);
 }
 
-}  // namespace support
+}  // namespace testkit

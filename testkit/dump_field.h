@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace support {
+namespace testkit {
 
 // The raw JSON text of `key` in a dump line ("20", "\"Pim Q\"", "[...]"), or
 // "<missing key>".
 std::string DumpField(const std::string& dump, const std::string& key);
 
-}  // namespace support
+}  // namespace testkit

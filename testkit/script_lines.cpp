@@ -1,8 +1,8 @@
-#include "testing/script_lines.h"
+#include "testkit/script_lines.h"
 
 #include "platform/headless/script_reader.h"
 
-namespace support {
+namespace testkit {
 
 std::vector<ScriptLine> ReadScriptLines(std::string_view script) {
   headless::ViewSource source(script);
@@ -24,4 +24,4 @@ std::vector<std::string> ScriptWords(std::string_view line) {
   return lines.empty() ? std::vector<std::string>{} : lines.front().words;
 }
 
-}  // namespace support
+}  // namespace testkit

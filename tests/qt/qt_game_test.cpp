@@ -14,7 +14,7 @@
 
 #include "platform/qt/look.h"
 #include "session.h"
-#include "testing/window_geometry.h"
+#include "testkit/window_geometry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "script/game_state.h"
+#include "script/state_commands.h"
 
 #include <cstdint>
 #include <limits>
@@ -103,7 +103,7 @@ bool SetRow(const state::Row& row, Program& P, std::string_view path, const Line
 
 }  // namespace
 
-void GameState::Set(const Line& line) {
+void StateCommands::Set(const Line& line) {
   if (line.words.size() < 2) line.ExpectWords(3);
   const std::string_view path = line.words[1];
   for (const state::Row& row : state::Rows())
@@ -111,4 +111,4 @@ void GameState::Set(const Line& line) {
   line.Fail("unknown name '" + std::string(path) + "'");
 }
 
-void GameState::Dump(std::ostream& out) { out << DumpLine(P); }
+void StateCommands::Dump(std::ostream& out) { out << DumpLine(P); }
