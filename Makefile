@@ -128,13 +128,15 @@ deb: deps-deb
 # as an ordinary user inside), with every test run (CI=true: a test that
 # cannot start what it needs fails; a test left out fails the target too),
 # then lintian on the binaries. SBUILD_PROFILES=pkg.quorrel.nowayland (or
-# nocheck) builds with those profiles, which may leave tests out. The chroot
+# nocheck) builds with those profiles, which may leave tests out;
+# SBUILD_OPTIONS are more options for sbuild. The chroot
 # tarball is made once in SBUILD_DIR/chroot and kept until make clean.
 # autopkgtest: debian/tests against the built packages, in a fresh chroot
 # unpacked from the same tarball. All three fail on any lintian tag not
 # overridden, down to pedantic.
 SBUILD_DIR     ?= build-sbuild
 SBUILD_PROFILES ?=
+SBUILD_OPTIONS ?=
 DEB_DIST       ?= bookworm
 DEB_MIRROR     ?= http://deb.debian.org/debian
 DEB_SECURITY   ?= http://deb.debian.org/debian-security
@@ -180,10 +182,11 @@ sbuild: deb-source $(SBUILD_CHROOT)
 	cd $(SBUILD_DIR)/out && SBUILD_CONFIG=$(abspath $(SBUILD_DIR))/sbuildrc \
 	  sbuild --chroot-mode=unshare --chroot=$(abspath $(SBUILD_CHROOT)) --dist=$(DEB_DIST) \
 	    --arch-any --arch-all --no-source --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
-	    --jobs=$(JOBS) $(if $(SBUILD_PROFILES),--profiles=$(SBUILD_PROFILES)) \
+	    --jobs=$(JOBS) $(if $(SBUILD_PROFILES),--profiles=$(SBUILD_PROFILES)) $(SBUILD_OPTIONS) \
 	    ../src/quorrel_$(DEB_VERSION).dsc
 	@log=$$(ls $(SBUILD_DIR)/out/quorrel_$(DEB_VERSION)_$(DEB_ARCH)-*.build | head -n 1); \
-	grep -E '[0-9]+% tests passed' "$$log" || echo "the build ran no tests"; \
+	grep -E '[0-9]+% tests passed' "$$log" || \
+	  { echo "the build ran no tests"; case ",$(SBUILD_PROFILES)," in *,nocheck,*) ;; *) exit 1 ;; esac; }; \
 	if grep -q 'The following tests did not run' "$$log"; then \
 	  sed -n '/The following tests did not run/,/^$$/p' "$$log"; echo "tests were left out of the build"; exit 1; \
 	fi
