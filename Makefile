@@ -180,7 +180,7 @@ sbuild: deb-source $(SBUILD_CHROOT)
 	mkdir -p $(SBUILD_DIR)/out
 	printf '%s\n' "\$$build_environment = { 'CI' => 'true' };" '1;' > $(SBUILD_DIR)/sbuildrc
 	cd $(SBUILD_DIR)/out && SBUILD_CONFIG=$(abspath $(SBUILD_DIR))/sbuildrc \
-	  sbuild --chroot-mode=unshare --chroot=$(abspath $(SBUILD_CHROOT)) --dist=$(DEB_DIST) \
+	  sbuild --chroot-mode=unshare --chroot=$(abspath $(SBUILD_CHROOT)) \
 	    --arch-any --arch-all --no-source --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
 	    --jobs=$(JOBS) $(if $(SBUILD_PROFILES),--profiles=$(SBUILD_PROFILES)) $(SBUILD_OPTIONS) \
 	    ../src/quorrel_$(DEB_VERSION).dsc
