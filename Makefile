@@ -142,6 +142,8 @@ DEB_MIRROR     ?= http://deb.debian.org/debian
 DEB_SECURITY   ?= http://deb.debian.org/debian-security
 DEB_ARCH        = $(shell dpkg --print-architecture)
 DEB_VERSION     = $(shell dpkg-parsechangelog -S Version)
+# The .changes file names the changelog's distribution; the chroot is DEB_DIST.
+DEB_CHANGES_DIST = $(shell dpkg-parsechangelog -S Distribution)
 SBUILD_CHROOT  := $(SBUILD_DIR)/chroot/$(DEB_DIST)-$(shell dpkg --print-architecture 2>/dev/null).tar
 LINTIAN_STRICT := lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic
 
@@ -181,6 +183,7 @@ sbuild: deb-source $(SBUILD_CHROOT)
 	printf '%s\n' "\$$build_environment = { 'CI' => 'true' };" '1;' > $(SBUILD_DIR)/sbuildrc
 	cd $(SBUILD_DIR)/out && SBUILD_CONFIG=$(abspath $(SBUILD_DIR))/sbuildrc \
 	  sbuild --chroot-mode=unshare --chroot=$(abspath $(SBUILD_CHROOT)) \
+	    --dist=$(DEB_CHANGES_DIST) \
 	    --arch-any --arch-all --no-source --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
 	    --jobs=$(JOBS) $(if $(SBUILD_PROFILES),--profiles=$(SBUILD_PROFILES)) $(SBUILD_OPTIONS) \
 	    ../src/quorrel_$(DEB_VERSION).dsc
