@@ -198,7 +198,7 @@ sbuild: deb-source $(SBUILD_CHROOT)
 
 autopkgtest: sbuild
 	rm -rf $(SBUILD_DIR)/autopkgtest
-	autopkgtest --output-dir=$(SBUILD_DIR)/autopkgtest $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc \
+	autopkgtest --apt-upgrade --output-dir=$(SBUILD_DIR)/autopkgtest $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc \
 	  $(SBUILD_DIR)/out/*.deb -- unshare --tarball=$(abspath $(SBUILD_CHROOT))
 
 clean:
