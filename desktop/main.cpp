@@ -186,7 +186,22 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral(QUORREL_APP_ID));
   QApplication::setFont(qtrt::ToQFont(forms::Font{}));
 
-  qtrt::QtRuntime rt({.Name = QStringLiteral("Quorrel"), .Icon = desktop::WindowIcon()});
-  Program program(rt);
-  return rt.Exec([&] { program.Run(); });
+  int status = 0;
+  {
+    qtrt::QtRuntime rt({.Name = QStringLiteral("Quorrel"), .Icon = desktop::WindowIcon()});
+    Program program(rt);
+    status = rt.Exec([&] { program.Run(); });
+  }
+  // On Wayland, QApplication's destructor can wait forever: Qt stops its
+  // event thread, which may quit holding a read the main thread had just
+  // prepared for it, and then its frame-callback thread, which is then left
+  // in wl_display_read_events waiting for that read. Every window is gone by
+  // now and the game keeps nothing to write, so the program ends here, short
+  // of Qt's own teardown; the compositor frees what the connection held.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+  return status;
 }
