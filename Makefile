@@ -31,6 +31,7 @@ TEST_PACKAGES += sway weston grim libwayland-bin libxkbcommon-dev
 # Debian's packaging tools; the package's own build dependencies are listed
 # in debian/control, and `make deb` installs those that are missing.
 DEB_PACKAGES  := dpkg-dev devscripts debhelper lintian
+LINTIAN_STRICT := lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic
 # The clean-room build: sbuild and mmdebstrap (unshare mode, which needs
 # uidmap and subordinate ids), the upstream tarball made by git, autopkgtest.
 SBUILD_PACKAGES := $(DEB_PACKAGES) git xz-utils sbuild mmdebstrap uidmap autopkgtest
@@ -106,7 +107,7 @@ fuzz: deps-test
 # The Debian packages, built from a copy of the tree in DEB_BUILD (so that
 # nothing is written beside the checkout, and no build folder goes in), with
 # its build dependencies installed first; then lintian, which fails the
-# target on any error or warning. The .deb files are left in DEB_BUILD.
+# target on any tag not overridden, down to pedantic. The .deb files are left in DEB_BUILD.
 # DEB_BUILD_OPTIONS=nocheck skips the tests.
 deb: deps-deb
 	rm -rf $(DEB_BUILD)
@@ -116,8 +117,7 @@ deb: deps-deb
 	cd $(DEB_BUILD)/quorrel-$(VERSION) && { dpkg-checkbuilddeps 2>/dev/null || \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends ./; }
 	cd $(DEB_BUILD)/quorrel-$(VERSION) && dpkg-buildpackage -us -uc -b -j$(JOBS)
-	lintian --pedantic --display-info --display-experimental --fail-on error,warning \
-	  $(DEB_BUILD)/quorrel_$(VERSION)-*.changes
+	$(LINTIAN_STRICT) $(DEB_BUILD)/quorrel_$(VERSION)-*.changes
 	@ls $(DEB_BUILD)/*.deb
 
 # The clean-room build, in SBUILD_DIR. deb-source: the upstream tarball
@@ -145,7 +145,6 @@ DEB_VERSION     = $(shell dpkg-parsechangelog -S Version)
 # The .changes file names the changelog's distribution; the chroot is DEB_DIST.
 DEB_CHANGES_DIST = $(shell dpkg-parsechangelog -S Distribution)
 SBUILD_CHROOT  := $(SBUILD_DIR)/chroot/$(DEB_DIST)-$(shell dpkg --print-architecture 2>/dev/null).tar
-LINTIAN_STRICT := lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic
 
 # unshare mode maps the chroot's users onto subordinate ids of the user who
 # builds; a user without any gets a range after every range already given.
