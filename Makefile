@@ -129,8 +129,8 @@ deb: deps-deb
 # cannot start what it needs fails; a test left out fails the target too),
 # then lintian on the binaries. SBUILD_PROFILES=pkg.quorrel.nowayland (or
 # nocheck) builds with those profiles, which may leave tests out;
-# SBUILD_OPTIONS are more options for sbuild. The chroot
-# tarball is made once in SBUILD_DIR/chroot and kept until make clean.
+# SBUILD_OPTIONS are more options for sbuild. The chroot tarball is made once
+# in SBUILD_DIR/chroot and kept until make clean.
 # autopkgtest: debian/tests against the built packages, in a fresh chroot
 # unpacked from the same tarball. All three fail on any lintian tag not
 # overridden, down to pedantic.
@@ -144,7 +144,7 @@ DEB_ARCH        = $(shell dpkg --print-architecture)
 DEB_VERSION     = $(shell dpkg-parsechangelog -S Version)
 # The .changes file names the changelog's distribution; the chroot is DEB_DIST.
 DEB_CHANGES_DIST = $(shell dpkg-parsechangelog -S Distribution)
-SBUILD_CHROOT  := $(SBUILD_DIR)/chroot/$(DEB_DIST)-$(shell dpkg --print-architecture 2>/dev/null).tar
+SBUILD_CHROOT  ?= $(SBUILD_DIR)/chroot/$(DEB_DIST)-$(DEB_ARCH).tar
 
 # unshare mode maps the chroot's users onto subordinate ids of the user who
 # builds; a user without any gets a range after every range already given.
@@ -183,7 +183,7 @@ sbuild: deb-source $(SBUILD_CHROOT)
 	cd $(SBUILD_DIR)/out && SBUILD_CONFIG=$(abspath $(SBUILD_DIR))/sbuildrc \
 	  sbuild --chroot-mode=unshare --chroot=$(abspath $(SBUILD_CHROOT)) \
 	    --dist=$(DEB_CHANGES_DIST) \
-	    --arch-any --arch-all --no-source --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
+	    --no-source --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
 	    --jobs=$(JOBS) $(if $(SBUILD_PROFILES),--profiles=$(SBUILD_PROFILES)) $(SBUILD_OPTIONS) \
 	    ../src/quorrel_$(DEB_VERSION).dsc
 	@log=$$(ls $(SBUILD_DIR)/out/quorrel_$(DEB_VERSION)_$(DEB_ARCH)-*.build | head -n 1); \
