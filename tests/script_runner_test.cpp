@@ -166,6 +166,29 @@ TEST(Script, LinesThatCannotRunStopWithStatusTwoNamingTheLine) {
   }
 }
 
+// A script's words are quoted in the message; a terminal must not act on
+// the control characters among them.
+TEST(Script, ControlCharactersOfABadLineAreShownAsEscapesInItsMessage) {
+  struct Case {
+    std::string line, message;
+  } cases[] = {
+      {"bog\x1b[2Jus", "unknown command 'bog\\x1b[2Jus'"},
+      {"tick 1\r2", "malformed integer '1\\x0d2'"},         // a carriage return inside the line
+      {"click \x07\x7f", "unknown button '\\x07\\x7f'"},
+      {"close \xc2\x9b" "31m", "unknown window '\\xc2\\x9b31m'"},  // U+009B, the one-character CSI
+      {"set Ball.Left 1\x1b", "malformed number '1\\x1b'"},
+      {"dump \x01", "extra word '\\x01'"},
+      // Printable text, UTF-8 included, and backslashes stay as they are.
+      {"caf\xc3\xa9 \\x1b", "unknown command 'caf\xc3\xa9'"},
+      {"set \xc2\xa0\\n 1", "unknown name '\xc2\xa0\\n'"},
+  };
+  for (const Case& c : cases) {
+    ScriptSession s("dump\n" + c.line + "\n");
+    EXPECT_EQ(s.status, 2);
+    EXPECT_EQ(s.err.str(), "line 2: " + c.message + "\n");
+  }
+}
+
 TEST(Script, LongestLineIsStillRead) {
   const std::string name(4096 - std::string("set HighScoreName ").size(), 'x');
   ScriptSession s("set HighScoreName " + name + "\ndump\n");
