@@ -2,10 +2,10 @@
 // delivers taken down as a scenario script in OUT and, in OUT.expected, what
 // quorrel-script must print when it plays OUT (see recorder.h).
 #include <QApplication>
-#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -15,6 +15,7 @@
 #include "platform/qt/qt_runtime.h"
 #include "quorrel_version.h"
 #include "record/recorder.h"
+#include "record/recording_files.h"
 
 namespace {
 
@@ -40,18 +41,6 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return kExitUsage;
   }
-  const std::string out_path = argv[1], expected_path = out_path + ".expected";
-  std::ofstream script(out_path, std::ios::binary | std::ios::trunc);
-  if (!script) {
-    std::cerr << "quorrel-record: cannot write " << out_path << ": " << std::strerror(errno) << '\n';
-    return kExitRecording;
-  }
-  std::ofstream expected(expected_path, std::ios::binary | std::ios::trunc);
-  if (!expected) {
-    std::cerr << "quorrel-record: cannot write " << expected_path << ": " << std::strerror(errno) << '\n';
-    return kExitRecording;
-  }
-
   // As the desktop program starts: no session bus to autolaunch, the
   // dialogs' standard font, the program's name and icon.
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
@@ -59,20 +48,31 @@ int main(int argc, char** argv) {
   QApplication::setFont(qtrt::ToQFont(forms::Font{}));
   qtrt::QtRuntime rt({.Name = QStringLiteral("Quorrel"), .Icon = desktop::WindowIcon()});
   Program program(rt);
-  Recorder recorder(program, script, expected);
+
+  // The files once the game can start; a write that fails stops the game
+  // there and then, with the handlers of the event still on the stack, so the
+  // process ends at once (the files are already as they are to stay).
+  const std::string out_path = argv[1];
+  // A file-size limit reached is a failed write like a full disk: reported,
+  // not a signal that ends the recorder in the middle of a line.
+  std::signal(SIGXFSZ, SIG_IGN);
+  RecordingFiles files(out_path, [&](const std::string& failure) {
+    std::fprintf(stderr, "quorrel-record: %s%s\n", failure.c_str(),
+                 files.InPlace() ? ("; " + out_path + " holds the session up to there").c_str() : "");
+    std::fflush(stderr);
+    std::_Exit(kExitRecording);
+  });
+  if (!files.Create()) return kExitRecording;
+  Recorder recorder(program, files);
+  if (!files.PutInPlace()) return kExitRecording;
+
   rt.SetDeliveryObserver(&recorder);
   const int status = rt.Exec([&] { program.Run(); });
   rt.SetDeliveryObserver(nullptr);
   recorder.Finish();
-
+  if (!files.Close()) return kExitRecording;
   if (!recorder.broken().empty()) {
     std::cerr << "quorrel-record: " << recorder.broken() << "; " << out_path << " holds the session up to there\n";
-    return kExitRecording;
-  }
-  script.close();
-  expected.close();
-  if (!script || !expected) {
-    std::cerr << "quorrel-record: cannot write " << out_path << " or " << expected_path << '\n';
     return kExitRecording;
   }
   return status;
