@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
@@ -25,17 +25,8 @@
 
 namespace {
 
-std::uint32_t Bits(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-float FromBits(std::uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
+std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+float FromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
 
 std::string Text(float v) {
   std::string s;
