@@ -37,8 +37,8 @@
 class RecordingSink {
  public:
   virtual ~RecordingSink() = default;
-  // Appends one step to each text: false when it could not, after which
-  // nothing more is appended.
+  // Appends one step to each text; false when it could not, and the
+  // recorder appends nothing more then.
   virtual bool Append(std::string_view script, std::string_view expected) = 0;
 };
 
