@@ -3,8 +3,10 @@
 # check_layers.sh --files ROOT: lists the source files it reads.
 #
 # Every folder of ROOT that holds C or C++ sources must have a rule below (a
-# folder without one fails the check); a CMake build tree (a folder with a
-# CMakeCache.txt), node_modules and hidden folders are not part of the tree.
+# folder without one fails the check). Not part of the tree: the build trees
+# (a folder with a CMakeCache.txt; build/, build-*/, obj-*/ and tmp/ at the
+# top, where the Makefile and the package build work), node_modules and
+# hidden folders.
 # A rule names the folders whose headers the folder's files may include
 # (exactly those folders, not their subfolders; its own is always allowed)
 # and the one toolkit whose headers they may include, if any:
@@ -29,7 +31,8 @@ cd "$root" || exit 2
 
 sources() {
   find . -mindepth 1 \
-    \( -type d \( -name '.*' -o -name node_modules -o -exec sh -c 'test -e "$1/CMakeCache.txt"' sh {} \; \) -prune \) -o \
+    \( -type d \( -name '.*' -o -name node_modules -o -path ./build -o -path './build-*' -o -path './obj-*' -o \
+                  -path ./tmp -o -exec sh -c 'test -e "$1/CMakeCache.txt"' sh {} \; \) -prune \) -o \
     \( -type f \( -name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.hxx' -o \
                   -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.cxx' \) -print \) |
     sed 's|^\./||' | LC_ALL=C sort

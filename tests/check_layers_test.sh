@@ -95,17 +95,20 @@ pass|tests/web/web_test.cpp|#include "testkit/script_session.h"
 EOF
 
 # A build tree inside the tree is none of its folders: a copy with a source
-# in one that breaks every rule must still pass.
-copy_tree
-mkdir -p "$work/tree/build/gen"
-: >"$work/tree/build/CMakeCache.txt"
-printf '#include <QWidget>\n#include "../../tests/rules_game.h"\n' >"$work/tree/build/gen/moc_window.cpp"
-if sh "$here/check_layers.sh" "$work/tree" >/dev/null; then
-  echo "pass as it must: a build tree's sources"
-else
-  echo "FAIL: a build tree's sources were checked"
-  failures=$((failures + 1))
-fi
+# that breaks every rule in one (a folder with a CMakeCache.txt, or the
+# package build's copy of the tree) must still pass.
+for build in out/debug build-deb/quorrel-1.0; do
+  copy_tree
+  mkdir -p "$work/tree/$build/gen"
+  case $build in out/*) : >"$work/tree/$build/CMakeCache.txt" ;; esac
+  printf '#include <QWidget>\n#include "../../tests/rules_game.h"\n' >"$work/tree/$build/gen/moc_window.cpp"
+  if sh "$here/check_layers.sh" "$work/tree" >/dev/null; then
+    echo "pass as it must: the sources of $build"
+  else
+    echo "FAIL: the sources of the build tree $build were checked"
+    failures=$((failures + 1))
+  fi
+done
 
 [ "$failures" -eq 0 ] && echo "0 failed" && exit 0
 exit 1
