@@ -89,7 +89,7 @@ TEST(Script, TextTakesTheRestOfTheLineAfterOneBlank) {
       {"text NewHiScore 123456789012345678901234", "12345678901234567890"},
   };
   for (const Case& c : cases) {
-    ScriptSession s(kGo + "set Score 500\nset Lives 1\n" + kLoseBall + c.line + "\ndump\n");
+    ScriptSession s(GameOverAtNextTick(500) + "tick\n" + c.line + "\ndump\n");
     ASSERT_EQ(s.status, 0) << c.line << ": " << s.err.str();
     EXPECT_EQ(testkit::DumpField(s.Lines().back(), "NameBox"), "\"" + c.stored + "\"") << c.line;
   }
