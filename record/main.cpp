@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
-#include "desktop/icon.h"
+#include "desktop/startup.h"
 #include "game/program.h"
-#include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
 #include "quorrel_version.h"
 #include "record/recorder.h"
@@ -41,12 +41,10 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return kExitUsage;
   }
-  // As the desktop program starts: no session bus to autolaunch, the
-  // dialogs' standard font, the program's name and icon.
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-  QApplication app(argc, argv);
-  QApplication::setFont(qtrt::ToQFont(forms::Font{}));
-  qtrt::QtRuntime rt({.Name = QStringLiteral("Quorrel"), .Icon = desktop::WindowIcon()});
+  // As the desktop program starts.
+  const std::unique_ptr<QApplication> app = desktop::StartApplication(argc, argv, "quorrel-record");
+  if (app == nullptr) return desktop::kNoDisplayExitStatus;
+  qtrt::QtRuntime rt(desktop::GameIdentity());
   Program program(rt);
 
   // The files once the game can start; a write that fails stops the game
