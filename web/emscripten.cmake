@@ -12,6 +12,10 @@ add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
 add_link_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:QUORREL_IN_PAGE>>>:-sNODERAWFS=1>"
                  "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:QUORREL_IN_PAGE>>>:-sEXIT_RUNTIME=1>")
 
+# Node runs what is built for it (the tests, at build time to list them too),
+# through a wrapper that gives it the options this node needs.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/web/node-wasm)
+
 # GoogleTest from Debian's sources, compiled with em++ like the rest (its
 # targets GTest::gtest and GTest::gtest_main come with it).
 if(QUORREL_TESTS)
