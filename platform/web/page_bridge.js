@@ -279,10 +279,12 @@ mergeInto(LibraryManager.library, {
 
   webrt_window_show__deps: ['$WEBRT'],
   webrt_window_show: function(id, x, y) {
-    var win = WEBRT.windows[id], frame = win.client.offsetTop;
+    var win = WEBRT.windows[id];
     win.root.style.display = '';
-    win.root.style.left = (x - win.client.offsetLeft) + 'px';
-    win.root.style.top = (y - frame) + 'px';
+    // (x, y) is where the client area goes; the window's frame lies around it.
+    var r = win.root.getBoundingClientRect(), c = win.client.getBoundingClientRect();
+    win.root.style.left = (x - (c.left - r.left)) + 'px';
+    win.root.style.top = (y - (c.top - r.top)) + 'px';
     WEBRT.raise(win);
   },
 

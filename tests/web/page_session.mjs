@@ -9,15 +9,18 @@ import puppeteer from 'puppeteer-core';
 import {serve} from '../../web/serve.mjs';
 
 export const kChromium = process.env.QUORREL_CHROMIUM || '/usr/bin/chromium';
+// The real page, and the page with hooks for the tests (same files, the
+// program built with tests/web/hooks_main.cpp).
 export const kSite = process.env.QUORREL_WEB;
+export const kHookedSite = process.env.QUORREL_WASM_BUILD && join(process.env.QUORREL_WASM_BUILD, 'tests/web/site');
 
 // Starts the server and the browser; fails (never skips) when either cannot
 // be had.
-export async function openBrowser() {
-  if (!kSite || !existsSync(join(kSite, 'index.html')))
-    throw new Error('QUORREL_WEB must name the built page folder (make web builds it)');
+export async function openBrowser(site = kSite) {
+  if (!site || !existsSync(join(site, 'index.html')))
+    throw new Error('QUORREL_WEB and QUORREL_WASM_BUILD must name the built folders (make test-web builds them)');
   if (!existsSync(kChromium)) throw new Error(`no Chromium at ${kChromium}`);
-  const server = await serve(kSite);
+  const server = await serve(site);
   const profile = mkdtempSync(join(tmpdir(), 'quorrel-chromium-'));
   const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -81,7 +84,12 @@ export async function clickControl(page, form, control) {
 // scale), for looking at what was painted.
 export function canvasPixels(page, form) {
   return page.$eval(`section.form[data-form="${form}"] canvas`, (c) => {
-    const ctx = c.getContext('2d');
+    // Read from a copy, so that the page's own canvas is never read back.
+    const copy = document.createElement('canvas');
+    copy.width = c.width;
+    copy.height = c.height;
+    const ctx = copy.getContext('2d', {willReadFrequently: true});
+    ctx.drawImage(c, 0, 0);
     const d = c.width / parseFloat(c.style.width);
     const w = Math.round(c.width / d), h = Math.round(c.height / d);
     const data = ctx.getImageData(0, 0, c.width, c.height).data;
@@ -102,4 +110,28 @@ export function canvasPixels(page, form) {
 export function complaints(opened) {
   return opened.console.filter((m) => m.type === 'error' || m.type === 'warn' || m.type === 'warning')
       .map((m) => `${m.type}: ${m.text}`).concat(opened.errors);
+}
+
+// A `set`/`dump` script on the hooked page's game, between two events. The
+// hooks are called directly: the module sleeps in its loop meanwhile, and
+// ccall would wait for that sleep to end.
+export async function stateCommand(page, lines) {
+  const answer = await page.evaluate((l) => {
+    const text = Module.allocateUTF8(l);
+    try {
+      return Module.UTF8ToString(Module._quorrel_test_command(text));
+    } finally {
+      Module._free(text);
+    }
+  }, lines);
+  if (answer.startsWith('error: ')) throw new Error(answer);
+  return answer;
+}
+
+export async function dump(page) {
+  return JSON.parse(await stateCommand(page, 'dump\n'));
+}
+
+export function ticks(page) {
+  return page.evaluate(() => Module._quorrel_test_ticks());
 }
