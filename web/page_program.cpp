@@ -31,11 +31,11 @@ EMSCRIPTEN_KEEPALIVE const char* quorrel_recorded_states() { return Kept(recorde
 
 namespace web {
 
-int RunPage(int argc, char** argv, const std::function<void(Program&)>& ready) {
+int RunPage(int argc, char** argv, const std::function<void(Program&, webrt::WebRuntime&)>& ready) {
   const bool record = argc > 1 && std::string(argv[1]) == "--record";
   webrt::WebRuntime rt({.IconUrl = "quorrel.svg"});
   Program program(rt);
-  if (ready) ready(program);
+  if (ready) ready(program, rt);
   std::unique_ptr<Recorder> recorder;
   if (record) {
     recorder = std::make_unique<Recorder>(program, recorded_script, recorded_states);

@@ -13,7 +13,7 @@
 namespace web {
 
 // Runs the game to its end; `ready`, when given, is called with the program
-// before it starts (a test page's hooks keep it).
-int RunPage(int argc, char** argv, const std::function<void(Program&)>& ready = {});
+// and its runtime before it starts (a test page's hooks keep them).
+int RunPage(int argc, char** argv, const std::function<void(Program&, webrt::WebRuntime&)>& ready = {});
 
 }  // namespace web
