@@ -58,6 +58,16 @@ test('the real page plays from the menu to its end', async () => {
                  /^Highest score is 150 by Pim Q$/m);
     assertCentredOn(await outerBox(page, 'frmMenu'), {x: 0, y: 0, width: 900, height: 700}, 'the menu');
     assert.deepEqual(await clientBox(page, 'frmMenu').then((b) => [b.width, b.height]), [272, 66]);
+    // The buttons' texts fit them; Tab goes on in tab order.
+    assert.deepEqual(await page.$$eval('[data-form="frmMenu"] button.command',
+                                       (bs) => bs.filter((b) => b.scrollWidth > b.clientWidth).length), 0);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.control), 'CmdQuit');
+    // The painted label's tool tip, where the pointer rests on it.
+    const menu = await clientBox(page, 'frmMenu');
+    await page.mouse.move(menu.x + menu.width / 2, menu.y + 10);
+    await page.waitForFunction(() => document.querySelector('[data-form="frmMenu"] canvas').title ===
+                                     'The current highest score!', {timeout: 5000});
 
     await clickControl(page, 'frmMenu', 'cmdGo');
     await waitForWindow(page, 'frmMenu', false);
@@ -75,6 +85,15 @@ test('the real page plays from the menu to its end', async () => {
     await sleep(400);
     const after = await batMiddle(page);
     assert.ok(after > before + 10, `the bat went from ${before} to ${after}`);
+
+    // The title bar moves the window; the dialogs open on it where it is.
+    const moved = await outerBox(page, 'frmGame');
+    await page.mouse.move(moved.x + 100, moved.y + 8);
+    await page.mouse.down();
+    await page.mouse.move(moved.x + 160, moved.y + 48, {steps: 4});
+    await page.mouse.up();
+    const now = await outerBox(page, 'frmGame');
+    assert.deepEqual([now.x - moved.x, now.y - moved.y], [60, 40]);
 
     // P: the pause window over the game window, which takes no input then.
     await page.keyboard.press('KeyP');
