@@ -77,6 +77,8 @@ class XSession {
   int Run(const std::vector<std::string>& argv);
 
  private:
+  void Start(const std::string& openbox_config, const std::string& screen);
+  void Teardown();
   void Handle(const XEvent& e);
   void Track(Window w, int width, int height);
 
@@ -84,6 +86,7 @@ class XSession {
   Display* dpy_ = nullptr;
   std::string display_name_;
   std::string runtime_dir_;  // made here, removed with the session
+  std::string wm_ready_dir_;  // holds the FIFO openbox says it is ready on
   std::map<Window, Client> clients_;
   long ping_sent_ = 0, pong_seen_ = 0;
 };
