@@ -52,7 +52,7 @@ EMSDK_ENV        := NODE_PATH=/usr/share/nodejs
 VERSION := $(shell sed -n 's/^project(Quorrel VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 
 .PHONY: all run test bench test-sanitize fuzz deb deps-run deps-test deps-bench deps-deb clean
-.PHONY: web play-web test-web deps-web
+.PHONY: web play-web test-web bench-web deps-web
 
 all: test
 
@@ -157,6 +157,12 @@ test-web: web
 	cmake --build $(WEB_NATIVE_BUILD) -j $(JOBS) --target quorrel-script
 	QUORREL_WEB=$(CURDIR)/$(WEB_BUILD) QUORREL_SCRIPT=$(CURDIR)/$(WEB_NATIVE_BUILD)/quorrel-script \
 	  QUORREL_WASM_BUILD=$(CURDIR)/$(WASM_BUILD) node --test --test-concurrency=1 tests/web/
+
+# The page against a bare canvas page on the same timer, in one run (a
+# measurement: it fails only when the page cannot be run).
+bench-web: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	QUORREL_WEB=$(CURDIR)/$(WEB_BUILD) node tests/web/bench_page.mjs
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(WEB_NATIVE_BUILD)

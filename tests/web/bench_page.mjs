@@ -5,6 +5,9 @@
 // two frames that showed a new picture against the 60 ms asked (median and
 // 95th percentile of the error), and the renderer's main-thread busy time per
 // second; for the game, the gzipped size of everything the page downloads.
+// A new picture reaches the screen only at a frame of the display (16.7 ms
+// apart in headless Chromium), so the period between the moments the canvas
+// was painted is given beside it.
 //   QUORREL_WEB=build-web node tests/web/bench_page.mjs [ROUNDS]
 import {gzipSync} from 'node:zlib';
 import {clickControl, openBrowser, waitForWindow} from './page_session.mjs';
@@ -46,10 +49,12 @@ setTimeout(tick, deadline - performance.now());
 // moment it went to the screen.
 function watchFrames() {
   window.__frames = [];
+  window.__paints = [];
   window.__firstPaint = null;
   let dirty = false;
   const clear = CanvasRenderingContext2D.prototype.clearRect;
   CanvasRenderingContext2D.prototype.clearRect = function(...args) {
+    if (!dirty) window.__paints.push(performance.now());
     dirty = true;
     return clear.apply(this, args);
   };
@@ -79,6 +84,8 @@ async function measure(session, bare, sizes) {
   const page = await session.browser.newPage();
   await page.evaluateOnNewDocument(watchFrames);
   if (bare) {
+    // The game page's service worker would answer for the bare page too.
+    await page.setBypassServiceWorker(true);
     await page.setRequestInterception(true);
     page.on('request', (r) => r.respond({status: 200, contentType: 'text/html', body: kBare}));
   } else if (sizes) {
@@ -102,27 +109,28 @@ async function measure(session, bare, sizes) {
     await clickControl(page, 'frmMenu', 'cmdGo');
     await waitForWindow(page, 'frmGame');
   }
-  await page.evaluate(() => { window.__frames = []; });
+  await page.evaluate(() => { window.__frames = []; window.__paints = []; });
   const busy0 = await busyMs(cdp);
   const t0 = Date.now();
   await new Promise((done) => setTimeout(done, kPlayMs));
   const busy = (await busyMs(cdp) - busy0) / ((Date.now() - t0) / 1000);
-  const frames = await page.evaluate(() => window.__frames);
+  const [frames, paints] = await page.evaluate(() => [window.__frames, window.__paints]);
   await page.close();
-  const errors = [];
-  for (let i = 1; i < frames.length; ++i) errors.push(Math.abs(frames[i] - frames[i - 1] - kPeriodMs));
-  return {load, errors, busy};
+  const gaps = (ts) => ts.slice(1).map((t, i) => Math.abs(t - ts[i] - kPeriodMs));
+  return {load, errors: gaps(frames), paintErrors: gaps(paints), busy};
 }
 
 const session = await openBrowser();
 const sizes = new Map();
-const results = {game: {load: [], errors: [], busy: []}, bare: {load: [], errors: [], busy: []}};
+const results = {game: {load: [], errors: [], paintErrors: [], busy: []},
+                 bare: {load: [], errors: [], paintErrors: [], busy: []}};
 try {
   for (let round = 0; round < kRounds; ++round) {
     for (const which of ['game', 'bare']) {
       const r = await measure(session, which === 'bare', round === 0 ? sizes : null);
       results[which].load.push(r.load);
       results[which].errors.push(...r.errors);
+      results[which].paintErrors.push(...r.paintErrors);
       results[which].busy.push(r.busy);
     }
   }
@@ -134,10 +142,11 @@ const median = (xs) => percentile([...xs].sort((a, b) => a - b), 50);
 console.log(`${kRounds} rounds, ${kPlayMs} ms of play each, period ${kPeriodMs} ms`);
 for (const which of ['game', 'bare']) {
   const r = results[which];
-  const e = [...r.errors].sort((a, b) => a - b);
+  const e = [...r.errors].sort((a, b) => a - b), p = [...r.paintErrors].sort((a, b) => a - b);
   console.log(`${which}: load to first paint median ${median(r.load).toFixed(1)} ms; ` +
-              `period error median ${percentile(e, 50).toFixed(2)} ms, p95 ${percentile(e, 95).toFixed(2)} ms ` +
-              `(${e.length} periods); renderer main thread busy ${median(r.busy).toFixed(1)} ms/s`);
+              `on-screen period error median ${percentile(e, 50).toFixed(2)} ms, p95 ${percentile(e, 95).toFixed(2)} ms ` +
+              `(${e.length} periods); painting period error median ${percentile(p, 50).toFixed(2)} ms, ` +
+              `p95 ${percentile(p, 95).toFixed(2)} ms; renderer main thread busy ${median(r.busy).toFixed(1)} ms/s`);
 }
 let total = 0;
 for (const [path, size] of [...sizes].sort()) {
