@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "../closing_phases.h"
-#include "../name_box_cases.h"
+#include "tests/closing_phases.h"
+#include "tests/name_box_cases.h"
 
 namespace {
 
