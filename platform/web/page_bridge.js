@@ -124,6 +124,9 @@ mergeInto(LibraryManager.library, {
         start = {x: e.clientX, y: e.clientY, left: win.root.offsetLeft, top: win.root.offsetTop};
         bar.setPointerCapture(e.pointerId);
         e.preventDefault();
+        // Taking the window by its title bar gives it the keys, as a click
+        // inside does.
+        if (win.takesKeys) win.client.focus({preventScroll: true});
       });
       bar.addEventListener('pointermove', function(e) {
         if (!start) return;
@@ -248,7 +251,7 @@ mergeInto(LibraryManager.library, {
     root.appendChild(client);
     WEBRT.desktop.appendChild(root);
     var win = {id: id, name: name, root: root, bar: bar, caption: caption, client: client, canvas: canvas,
-               words: words, w: w, h: h, widgets: {}};
+               words: words, w: w, h: h, widgets: {}, takesKeys: !!takesKeys};
     WEBRT.windows[id] = win;
     WEBRT.sizeCanvas(win);
     WEBRT.makeMovable(win);

@@ -94,6 +94,12 @@ test('the real page plays from the menu to its end', async () => {
     await page.mouse.up();
     const now = await outerBox(page, 'frmGame');
     assert.deepEqual([now.x - moved.x, now.y - moved.y], [60, 40]);
+    // Taken by its title bar after a click elsewhere, it has the keys again.
+    await page.mouse.click(5, 5);
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+    await page.mouse.move(now.x + 100, now.y + 8);
+    await page.mouse.down();
+    await page.mouse.up();
 
     // P: the pause window over the game window, which takes no input then.
     await page.keyboard.press('KeyP');
