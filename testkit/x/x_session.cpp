@@ -240,6 +240,7 @@ void XSession::Handle(const XEvent& e) {
     default:
       break;
   }
+  if (observer_) observer_(e);
 }
 
 void XSession::FakeKey(unsigned keycode, bool press) {
