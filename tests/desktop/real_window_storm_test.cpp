@@ -208,12 +208,22 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
   auto describe = [&] {
     std::string t;
     for (const Open& o : Windows()) t += "\"" + x.Title(o.id) + "\" ";
-    const int grab = XGrabPointer(x.Dpy(), DefaultRootWindow(x.Dpy()), False, ButtonPressMask, GrabModeAsync,
-                                  GrabModeAsync, 0, 0, CurrentTime);
+    const Window root = DefaultRootWindow(x.Dpy());
+    const int grab = XGrabPointer(x.Dpy(), root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0,
+                                  CurrentTime);
     if (grab == GrabSuccess) XUngrabPointer(x.Dpy(), CurrentTime);
+    const int keyboard_grab = XGrabKeyboard(x.Dpy(), root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard_grab == GrabSuccess) XUngrabKeyboard(x.Dpy(), CurrentTime);
+    Window r, c;
+    int rx, ry, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(x.Dpy(), root, &r, &c, &rx, &ry, &wx, &wy, &mask);
     XSync(x.Dpy(), False);
     t += game->Running() ? "(running" : "(ended";
     t += grab == AlreadyGrabbed ? ", pointer grabbed" : "";
+    t += keyboard_grab == AlreadyGrabbed ? ", keyboard grabbed" : "";
+    if ((mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0)
+      t += ", buttons held " + std::to_string(mask >> 8 & 0x1f);
     // Windows the window manager does not manage (menus, tool tips) shown.
     Window root_back, parent, *children = nullptr;
     unsigned n = 0;
