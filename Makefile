@@ -55,7 +55,7 @@ EMSDK_ENV        := NODE_PATH=/usr/share/nodejs
 
 VERSION := $(shell sed -n 's/^project(Quorrel VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: all run test bench test-sanitize fuzz deb deps-run deps-test deps-bench deps-deb clean
+.PHONY: all run test check bench test-sanitize fuzz deb deps-run deps-test deps-bench deps-deb clean
 .PHONY: deb-source sbuild autopkgtest deps-sbuild
 .PHONY: web play-web test-web bench-web deps-web
 
@@ -87,10 +87,21 @@ run: deps-run
 	cmake --build $(BUILD) -j $(JOBS) --target quorrel
 	./$(BUILD)/quorrel
 
-test: deps-test
+# Build in BUILD, then run CTest there with the arguments given.
+define build_and_ctest
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) $(1)
+endef
+
+# The everyday run: every test but those labelled long, the sessions played
+# in real time for minutes (the record-and-replay session, the storm).
+test: deps-test
+	$(call build_and_ctest,-LE long)
+
+# Every test.
+check: deps-test
+	$(call build_and_ctest,)
 
 bench: deps-bench
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQUORREL_BENCH=ON

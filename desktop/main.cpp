@@ -1,7 +1,6 @@
 // The desktop game: Quorrel on the Qt runtime.
 #include <QApplication>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -41,22 +40,7 @@ int main(int argc, char** argv) {
   if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
   const std::unique_ptr<QApplication> app = desktop::StartApplication(argc, argv, "quorrel");
   if (app == nullptr) return desktop::kNoDisplayExitStatus;
-  int status = 0;
-  {
-    qtrt::QtRuntime rt(desktop::GameIdentity());
-    Program program(rt);
-    status = rt.Exec([&] { program.Run(); });
-  }
-  // On Wayland, QApplication's destructor can wait forever: Qt stops its
-  // event thread, which may quit holding a read the main thread had just
-  // prepared for it, and then its frame-callback thread, which is then left
-  // in wl_display_read_events waiting for that read. Every window is gone by
-  // now and the game keeps nothing to write, so the program ends here, short
-  // of Qt's own teardown; the compositor frees what the connection held.
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
-  }
-  return status;
+  qtrt::QtRuntime rt(desktop::GameIdentity());
+  Program program(rt);
+  return desktop::EndApplication(rt.Exec([&] { program.Run(); }));
 }
