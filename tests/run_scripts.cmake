@@ -1,6 +1,7 @@
 # Runs quorrel-script on every tests/scripts/*.txt and compares its standard
 # output with the .out file beside it. A script's first line may read
-# "# exit N" for an expected status other than 0.
+# "# exit N" for an expected status other than 0. EMULATOR, when given, runs
+# RUNNER (Wine for a Windows build).
 file(GLOB scripts ${DIR}/*.txt)
 if(NOT scripts)
   message(FATAL_ERROR "no scripts in ${DIR}")
@@ -13,7 +14,7 @@ foreach(script ${scripts})
   if(first MATCHES "^# exit ([0-9]+)")
     set(want_status ${CMAKE_MATCH_1})
   endif()
-  execute_process(COMMAND ${RUNNER} ${script} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  execute_process(COMMAND ${EMULATOR} ${RUNNER} ${script} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   file(READ ${DIR}/${name}.out want)
   if(NOT status EQUAL want_status)
     message(SEND_ERROR "${name}: exit ${status}, expected ${want_status}\n${err}")

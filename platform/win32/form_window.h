@@ -1,0 +1,92 @@
+// One top-level window per form. Shapes and labels are painted from the
+// form's live properties, back to front by ZOrder, through a bitmap of the
+// client area; command buttons and text boxes are the system's own controls,
+// created from their declarations.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/paint_model.h"
+
+namespace win32rt {
+
+class Win32Runtime;
+
+class FormWindow {
+ public:
+  FormWindow(Win32Runtime& rt, forms::Form& form);
+  ~FormWindow();
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  forms::Form& form() const { return form_; }
+  HWND Hwnd() const { return hwnd_; }
+  UINT Dpi() const { return dpi_; }
+  bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+
+  // Bring the window in line with the form as it stands: caption, and the
+  // controls' boxes and texts (loading resets them to their design values).
+  void Refresh();
+  // Invalidate what changed since the last call: the old and the new place
+  // of every painted control whose box, visibility, fill or caption differs.
+  // The first call invalidates the whole window.
+  void UpdateChanged();
+  // The control window that shows a command button or text box, or nullptr.
+  HWND ControlWindow(const std::string& name) const;
+  // The control that takes the focus when the window opens, or nullptr.
+  HWND FirstFocus() const;
+  // The window's client size in device pixels, from the form's twips.
+  SIZE ClientSize() const;
+  // The frame around the client area of every form window at `dpi`.
+  static forms::Margins Frame(UINT dpi);
+  // Paints a form's shapes and labels off the screen, as its window would
+  // show them now, so that what a first paint makes (fonts, brushes, the
+  // antialiasing painter) is ready by then. Needs no window.
+  static void PaintAhead(Win32Runtime& rt, const forms::Form& form);
+  // Asks for Win32Runtime::PaintLoadedFormsAhead once the messages queued now
+  // have been handled.
+  void PostPaintAhead();
+
+  static constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  static constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+
+ private:
+  struct Child {
+    forms::Control* control;
+    HWND hwnd;
+  };
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  void CreateControls();
+  void CreateToolTips();
+  void Layout();  // the controls' boxes and fonts at the window's DPI
+  RECT BoxOf(const forms::Control& c) const;  // device pixels
+  void Paint();
+  void KeyDown(WPARAM vk, LPARAM lp);
+  void Command(WPARAM wp, LPARAM lp);
+  void TextChanged(Child& ch);
+  void PaintedTipText(NMTTDISPINFOW& info);
+  void DpiChanged(UINT dpi, const RECT& suggested);
+
+  Win32Runtime& rt_;
+  forms::Form& form_;
+  HWND hwnd_ = nullptr;
+  HWND tips_ = nullptr;
+  UINT dpi_;
+  std::vector<Child> children_;  // in tab order
+  forms::RepaintTracker repaint_;
+  std::u16string accepted_;       // the name box's text as last let through
+  bool setting_text_ = false;     // the runtime is writing a text box
+  bool shown_painted_ = false;    // painted on the screen at least once
+  std::wstring tip_text_;         // the painted tool tip last handed out
+  const forms::Control* tip_control_ = nullptr;
+  HBITMAP back_ = nullptr;        // the client area, painted off the screen
+  SIZE back_size_{};
+};
+
+}  // namespace win32rt
