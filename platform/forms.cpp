@@ -224,6 +224,11 @@ void Runtime::DeliverClick(CommandButton& b) {
   if (b.Click) RunHandler(b.Click);
 }
 
+void Runtime::DeliverText(TextBox& box, const std::string& utf8) {
+  if (ending_ || !box.Parent.loaded_ || InputForm() != &box.Parent) return;
+  box.Type(utf8);
+}
+
 void Runtime::DeliverClose(Form& f) {
   if (ending_ || InputForm() != &f) return;
   RunHandler([&] { f.Unload(); });

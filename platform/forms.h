@@ -154,8 +154,9 @@ class TextBox : public Control {
   const int MaxLength;  // in characters
   std::string Text;     // UTF-8
 
-  // The runtime's way of putting typed text into the box: whatever lies beyond
-  // MaxLength characters is refused, as the box refuses further typing.
+  // Puts a text into the box (a runtime's typing goes through
+  // Runtime::DeliverText): whatever lies beyond MaxLength characters is
+  // refused, as the box refuses further typing.
   void Type(const std::string& utf8);
   // The first `max_length` characters of a UTF-8 text: what Type keeps.
   static std::string FirstCharacters(const std::string& utf8, int max_length);
@@ -346,6 +347,9 @@ class Runtime {
   void DeliverKeyDown(vb::Int16 key_code, vb::Int16 shift);  // to the input form, if it is the start-up form
   void DeliverClick(CommandButton& b);
   void DeliverClose(Form& f);  // the close box: f.Unload()
+  // The player changed the text in `box` to `utf8`: box.Type(utf8), if box's
+  // form is the input form.
+  void DeliverText(TextBox& box, const std::string& utf8);
 
  protected:
   // --- hooks an implementation supplies ---
@@ -372,6 +376,22 @@ class Runtime {
   std::vector<Form*> modal_stack_;
   Form* startup_ = nullptr;
   bool ending_ = false;
+};
+
+// Told by a runtime of every event it delivers, in the order it delivers
+// them, nested ones included: each call comes once the clock has been
+// sampled for the event and before the event goes to the Deliver* call, which
+// may still turn it away (a click on a window that does not take input now).
+// A recorder of sessions is one; a runtime that has windows takes one.
+class DeliveryObserver {
+ public:
+  virtual ~DeliveryObserver() = default;
+  virtual void Timer(forms::Timer& t) = 0;
+  virtual void KeyDown(int key_code, int shift) = 0;
+  virtual void Click(CommandButton& b) = 0;
+  virtual void CloseBox(Form& f) = 0;
+  // The player changed the text in `box` to `typed`.
+  virtual void Type(TextBox& box, const std::string& typed) = 0;
 };
 
 // The null runtime: no window, no clock (always second 0), and every modal

@@ -2,9 +2,9 @@
 // quorrel-script can play it again on the headless runtime and show that it
 // goes through the same states.
 //
-// Every event the Qt runtime delivers becomes one script line, in the order
-// of delivery, preceded by `clock S` whenever the second sampled for it
-// differs from the script's clock. Each line is followed by `dump`; the
+// Every event that a runtime with windows delivers becomes one script line,
+// in the order of delivery, preceded by `clock S` whenever the second sampled
+// for it differs from the script's clock. Each line is followed by `dump`; the
 // dump line of the state the game is in when that `dump` acts (the moment the
 // runtime next delivers an event, which is when the runner reads its next
 // line) goes to the second stream, and `ended` when the program ends. The
@@ -28,9 +28,9 @@
 #include <string>
 
 #include "game/program.h"
-#include "platform/qt/qt_runtime.h"
+#include "platform/forms.h"
 
-class Recorder : public qtrt::DeliveryObserver {
+class Recorder : public forms::DeliveryObserver {
  public:
   Recorder(Program& p, std::ostream& script, std::ostream& expected);
 

@@ -109,7 +109,7 @@ void HeadlessRuntime::Text(const Line& line) {
   if (c == nullptr) line.Fail("unknown text box '" + name + "'");
   if (&c->Parent != InputForm())
     line.Fail("text box '" + name + "' is not on the window that takes input now (" + InputForm()->Design.Name + ")");
-  static_cast<forms::TextBox&>(*c).Type(std::string(line.RestAfterWord(1)));
+  DeliverText(static_cast<forms::TextBox&>(*c), std::string(line.RestAfterWord(1)));
 }
 
 }  // namespace headless

@@ -16,11 +16,14 @@
 #include <QToolTip>
 #include <QValidator>
 #include <algorithm>
-#include <cmath>
+#include <string>
+#include <string_view>
 
+#include "platform/paint_model.h"
 #include "platform/qt/keymap.h"
 #include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
+#include "platform/text_limit.h"
 
 namespace qtrt {
 
@@ -28,100 +31,36 @@ namespace {
 
 constexpr int kCursorSizePx = 32;
 
-QRect WidgetBox(const forms::Control& c) {
-  const QRectF r = PixelBox(c);
-  const int left = static_cast<int>(std::lround(r.left())), top = static_cast<int>(std::lround(r.top()));
-  return {left, top, static_cast<int>(std::lround(r.right())) - left,
-          static_cast<int>(std::lround(r.bottom())) - top};
-}
-
 // The pixels a control's painting may touch: its box, widened to whole pixels
 // and by one more for the edges of antialiased ovals.
-QRect PaintedPixels(const QRectF& box) { return box.toAlignedRect().adjusted(-1, -1, 1, 1); }
+QRect PaintedPixels(const forms::PixelRect& box) { return ToQRectF(box).toAlignedRect().adjusted(-1, -1, 1, 1); }
 
-bool IsPainted(const forms::Control& c) {
-  return c.kind == forms::Control::Kind::Label || c.kind == forms::Control::Kind::Shape;
-}
-
-// --- characters in a QString --------------------------------------------------------
-// The forms count a text box's characters in code points; a QString holds
-// UTF-16 units, two of them for a character beyond the Basic Multilingual
-// Plane. A unit of a pair that has lost its partner counts as one character.
-
-bool PairStartsAt(QStringView s, qsizetype i) {
-  return i + 1 < s.size() && s[i].isHighSurrogate() && s[i + 1].isLowSurrogate();
-}
-
-// The number of units that the first `n` characters of `s` take.
-qsizetype UnitsOf(QStringView s, qsizetype n) {
-  qsizetype i = 0;
-  for (; i < s.size() && n > 0; --n) i += PairStartsAt(s, i) ? 2 : 1;
-  return i;
-}
-
-qsizetype Characters(QStringView s) {
-  qsizetype n = 0;
-  for (qsizetype i = 0; i < s.size(); ++n) i += PairStartsAt(s, i) ? 2 : 1;
-  return n;
-}
-
-bool HasUnpairedSurrogate(QStringView s) {
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    if (PairStartsAt(s, i)) ++i;
-    else if (s[i].isSurrogate()) return true;
-  }
-  return false;
-}
+std::u16string_view Units(QStringView s) { return {s.utf16(), static_cast<std::size_t>(s.size())}; }
 
 // Holds a line edit to `limit` characters, counted as the forms count them
 // (QLineEdit::setMaxLength counts UTF-16 units, and cuts a character in two).
-// Of what was typed, pasted or committed by an input method, the characters
-// that fit are kept where they went in, and the rest is refused: a key typed
-// into a full box does nothing, a long paste keeps its beginning.
 class CharacterLimit : public QValidator {
  public:
-  CharacterLimit(qsizetype limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+  CharacterLimit(int limit, QObject* parent)
+      : QValidator(parent), limit_(static_cast<std::size_t>(std::max(limit, 0))) {}
 
   State validate(QString& text, int& pos) const override {
-    if (Characters(text) > limit_) Fit(text, pos);
-    accepted_ = text;
+    forms::text::Fitted fitted =
+        forms::text::FitEdit(accepted_, Units(text), static_cast<std::size_t>(std::max(pos, 0)), limit_);
+    if (fitted.text.size() != static_cast<std::size_t>(text.size())) {  // only ever shortened
+      text = QString::fromStdU16String(fitted.text);
+      pos = static_cast<int>(fitted.cursor);
+    }
+    accepted_ = std::move(fitted.text);
     return Acceptable;
   }
 
  private:
-  // What changed since the text last let through lies between the two texts'
-  // common beginning and common end (neither cutting a pair).
-  void Fit(QString& text, int& pos) const {
-    const qsizetype common = std::min(text.size(), accepted_.size());
-    qsizetype head = 0;
-    while (head < common && text[head] == accepted_[head]) ++head;
-    if (head > 0 && text[head - 1].isHighSurrogate()) --head;
-    qsizetype tail = 0;
-    while (tail < common - head && text[text.size() - 1 - tail] == accepted_[accepted_.size() - 1 - tail]) ++tail;
-    if (tail > 0 && text[text.size() - tail].isLowSurrogate()) --tail;
-    const QStringView before = QStringView(text).first(head), after = QStringView(text).last(tail);
-    const qsizetype room = limit_ - Characters(before) - Characters(after);
-    if (room < 0) {  // not an edit of the text let through: keep the first characters
-      text.truncate(UnitsOf(text, limit_));
-      pos = static_cast<int>(std::min<qsizetype>(pos, text.size()));
-      return;
-    }
-    const QStringView added = QStringView(text).sliced(head, text.size() - head - tail);
-    const QString kept = before.toString() + added.first(UnitsOf(added, room)).toString() + after.toString();
-    pos = static_cast<int>(head + UnitsOf(added, room));
-    text = kept;
-  }
-
-  const qsizetype limit_;
-  mutable QString accepted_;
+  const std::size_t limit_;
+  mutable std::u16string accepted_;  // the text last let through
 };
 
 }  // namespace
-
-QSize FormWindow::ClientSize(const forms::Form& f) {
-  return {static_cast<int>(std::lround(TwipsToPixels(f.Design.ClientWidth))),
-          static_cast<int>(std::lround(TwipsToPixels(f.Design.ClientHeight)))};
-}
 
 FormWindow::FormWindow(QtRuntime& rt, forms::Form& form)
     : QWidget(nullptr,
@@ -134,7 +73,7 @@ FormWindow::FormWindow(QtRuntime& rt, forms::Form& form)
 
 void FormWindow::SetUpWindow() {
   setObjectName(QString::fromStdString(form_.Design.Name));
-  setFixedSize(ClientSize(form_));
+  setFixedSize(ClientSizeOf(form_));
   setAttribute(Qt::WA_QuitOnClose, false);  // the runtime decides when the program ends
   setAutoFillBackground(true);
   if (form_.Design.HasIcon) setWindowIcon(rt_.Identity().Icon);
@@ -191,7 +130,7 @@ QWidget* FormWindow::CreateTextBox(forms::TextBox& declared) {
   QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit, &declared](const QString& text) {
     // Half of a character beyond the Basic Multilingual Plane, while the
     // other half is on its way, is not a character to store.
-    if (HasUnpairedSurrogate(text)) return;
+    if (forms::text::HasUnpairedSurrogate(Units(text))) return;
     const std::string typed = text.toStdString();
     if (typed == declared.Text) return;  // the box set from the form, as by Refresh: no typing
     rt_.Type(declared, typed);
@@ -219,8 +158,8 @@ QRect FormWindow::BoxOf(const forms::Control& c) const {
   // A control that covers the whole client area by design (the pause
   // window's button) keeps covering it when the window manager makes the
   // window larger than asked, as some do for a minimum window size.
-  const QRect box = WidgetBox(c);
-  return box == QRect(QPoint(0, 0), ClientSize(form_)) ? rect() : box;
+  const QRect box = ToQRect(forms::WidgetBox(c));
+  return box == QRect(QPoint(0, 0), ClientSizeOf(form_)) ? rect() : box;
 }
 
 void FormWindow::resizeEvent(QResizeEvent* e) {
@@ -228,37 +167,11 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
   for (const Child& ch : children_) ch.widget->setGeometry(BoxOf(*ch.control));
 }
 
-FormWindow::Painted FormWindow::Snapshot(const forms::Control& c) {
-  Painted p;
-  p.box = PixelBox(c);
-  if (c.kind == forms::Control::Kind::Shape) {
-    const auto& s = static_cast<const forms::Shape&>(c);
-    p.visible = s.Visible.value();
-    p.fill_style = s.FillStyle.value();
-  } else if (c.kind == forms::Control::Kind::Label) {
-    p.visible = -1;
-    p.caption = static_cast<const forms::Label&>(c).Caption;
-  }
-  return p;
-}
-
 void FormWindow::UpdateChanged() {
-  const std::vector<forms::Control*>& controls = form_.Controls();
-  if (painted_.size() != controls.size()) {
-    painted_.clear();
-    for (const forms::Control* c : controls) painted_.push_back(IsPainted(*c) ? Snapshot(*c) : Painted{});
-    update();
-    return;
-  }
+  const forms::RepaintTracker::Damage damage = repaints_.Changed(form_);
+  if (damage.everything) return update();
   QRegion dirty;
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (!IsPainted(*controls[i])) continue;
-    Painted now = Snapshot(*controls[i]);
-    if (now == painted_[i]) continue;
-    dirty += PaintedPixels(painted_[i].box);
-    dirty += PaintedPixels(now.box);
-    painted_[i] = std::move(now);
-  }
+  for (const forms::PixelRect& box : damage.rects) dirty += PaintedPixels(box);
   if (!dirty.isEmpty()) update(dirty);
 }
 
@@ -274,25 +187,9 @@ QWidget* FormWindow::FirstFocus() const {
   return nullptr;
 }
 
-std::vector<const forms::Control*> FormWindow::PaintOrder(const forms::Form& form) {
-  std::vector<const forms::Control*> painted;
-  for (const forms::Control* c : form.Controls()) {
-    if (c->kind == forms::Control::Kind::Label) painted.push_back(c);
-    if (c->kind == forms::Control::Kind::Shape && static_cast<const forms::Shape*>(c)->Visible == vb::True)
-      painted.push_back(c);
-  }
-  // Back to front: the largest ZOrder first.
-  std::stable_sort(painted.begin(), painted.end(),
-                   [](const forms::Control* a, const forms::Control* b) { return a->ZOrder > b->ZOrder; });
-  return painted;
-}
-
 QString FormWindow::PaintedToolTipAt(QPointF pos) const {
-  const auto order = PaintOrder(form_);
-  for (auto it = order.rbegin(); it != order.rend(); ++it)  // front to back
-    if (PixelBox(**it).contains(pos) && !(*it)->ToolTipText.empty())
-      return QString::fromStdString((*it)->ToolTipText);
-  return {};
+  const forms::Control* c = forms::PaintedAt(form_, pos.x(), pos.y());
+  return c == nullptr ? QString() : QString::fromStdString(c->ToolTipText);
 }
 
 bool FormWindow::event(QEvent* e) {
@@ -311,8 +208,8 @@ bool FormWindow::event(QEvent* e) {
 }
 
 void FormWindow::PaintControls(QPainter& p, const forms::Form& form, const QRegion& dirty) {
-  for (const forms::Control* c : PaintOrder(form)) {
-    if (!dirty.intersects(PaintedPixels(PixelBox(*c)))) continue;
+  for (const forms::Control* c : forms::PaintOrder(form)) {
+    if (!dirty.intersects(PaintedPixels(forms::PixelBox(*c)))) continue;
     if (c->kind == forms::Control::Kind::Shape)
       PaintShape(p, *static_cast<const forms::Shape*>(c));
     else
@@ -321,7 +218,7 @@ void FormWindow::PaintControls(QPainter& p, const forms::Form& form, const QRegi
 }
 
 QImage FormWindow::PaintAhead(const forms::Form& form) {
-  QImage picture(ClientSize(form), QImage::Format_RGB32);
+  QImage picture(ClientSizeOf(form), QImage::Format_RGB32);
   picture.fill(QGuiApplication::palette().color(QPalette::Window));  // as the window's own background
   QPainter p(&picture);
   PaintControls(p, form, QRegion(picture.rect()));
@@ -339,12 +236,9 @@ void FormWindow::paintEvent(QPaintEvent* e) {
   }
 }
 
+// Every press and every auto-repeat that no widget took is one key-down; the
+// contract decides whether a form takes it.
 void FormWindow::keyPressEvent(QKeyEvent* e) {
-  if (&form_ != rt_.StartupForm()) {
-    QWidget::keyPressEvent(e);
-    return;
-  }
-  // Every press and every auto-repeat is one key-down.
   const int code = VirtualKeyCode(e->key(), e->modifiers());
   if (code != 0) rt_.KeyDown(code, ShiftState(e->modifiers()));
   e->accept();

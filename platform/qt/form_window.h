@@ -1,6 +1,6 @@
 // One top-level window per form. Shapes and labels are painted from the
-// form's live properties, back to front by ZOrder; command buttons and text
-// boxes are real widgets created from their declarations.
+// form's live properties in the paint model's order; command buttons and
+// text boxes are real widgets created from their declarations.
 #pragma once
 
 #include <QWidget>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/paint_model.h"
 
 class QImage;
 class QLineEdit;
@@ -43,9 +44,6 @@ class FormWindow : public QWidget {
   // The tool tip of the frontmost painted control at a point, in pixels.
   QString PaintedToolTipAt(QPointF pos) const;
 
-  // Client size in logical pixels, from the form's twips.
-  static QSize ClientSize(const forms::Form& f);
-
  protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
@@ -63,24 +61,13 @@ class FormWindow : public QWidget {
   void CreateWidgets();
   QWidget* CreateButton(forms::CommandButton& declared);
   QWidget* CreateTextBox(forms::TextBox& declared);
-  static std::vector<const forms::Control*> PaintOrder(const forms::Form& form);  // back to front
   static void PaintControls(QPainter& p, const forms::Form& form, const QRegion& dirty);
   QRect BoxOf(const forms::Control& c) const;  // where a button's or text box's widget goes
-
-  // What a painted control looked like when its repaint was last scheduled.
-  struct Painted {
-    QRectF box;
-    int visible = 0;
-    int fill_style = 0;
-    std::string caption;
-    bool operator==(const Painted&) const = default;
-  };
-  static Painted Snapshot(const forms::Control& c);
 
   QtRuntime& rt_;
   forms::Form& form_;
   std::vector<Child> children_;  // in tab order
-  std::vector<Painted> painted_;  // by index in form_.Controls(); empty before the first UpdateChanged
+  forms::RepaintTracker repaints_;
   bool shown_painted_ = false;    // painted on the screen at least once
 };
 

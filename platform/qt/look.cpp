@@ -9,17 +9,13 @@
 
 namespace qtrt {
 
-QRectF PixelBox(const forms::Control& c) {
-  return {TwipsToPixels(c.Left), TwipsToPixels(c.Top), TwipsToPixels(c.Width), TwipsToPixels(c.Height)};
-}
-
 QFont ToQFont(const forms::Font& f) {
   QFont font;
   const bool system = f.Name == "System";
   font.setFamily(system || f.Name.empty() ? QString(system ? kSystemFace : kDialogFace)
                                           : QString::fromStdString(f.Name));
   const double points = f.Name.empty() || f.Points <= 0 ? kDialogFontPoints : f.Points;
-  const double pixels = points * kTwipsPerPoint / kTwipsPerPixel * (system ? kSystemFaceScale : 1.0);
+  const double pixels = forms::PointsToPixels(points) * (system ? kSystemFaceScale : 1.0);
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
   font.setWeight(f.Weight >= 700 ? QFont::Bold : QFont::Normal);
   font.setStyleHint(QFont::SansSerif);
@@ -112,7 +108,7 @@ void PaintOutline(QPainter& p, forms::Shape::Figure figure, const QRectF& box, c
 }  // namespace
 
 void PaintShape(QPainter& p, const forms::Shape& s) {
-  const QRectF box = PixelBox(s);
+  const QRectF box = ToQRectF(forms::PixelBox(s));
   if (!(box.width() > 0 && box.height() > 0)) return;
   const bool oval = s.figure == forms::Shape::Figure::Oval;
   const QPainterPath area = OutlinePath(s.figure, box);
@@ -132,7 +128,7 @@ void PaintShape(QPainter& p, const forms::Shape& s) {
 }
 
 void PaintLabel(QPainter& p, const forms::Label& l) {
-  const QRectF box = PixelBox(l);
+  const QRectF box = ToQRectF(forms::PixelBox(l));
   if (!(box.width() > 0 && box.height() > 0)) return;
   p.save();
   if (l.Opaque) p.fillRect(box, ToQColor(l.BackColor));

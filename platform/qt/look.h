@@ -1,26 +1,24 @@
-// How the forms' declarations become pixels: the twip scale, the fonts, and
-// the painting of shapes and labels.
+// How the forms' declarations become pixels on Qt: the boxes as Qt's
+// rectangles, the fonts, and the painting of shapes and labels.
 #pragma once
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QRectF>
 #include <thread>
 
 #include "platform/forms.h"
+#include "platform/geometry.h"
 
 class QPainter;
 
 namespace qtrt {
 
-inline constexpr double kTwipsPerPixel = 15;  // logical pixels
-inline constexpr double kTwipsPerPoint = 20;
-
-inline double TwipsToPixels(double twips) { return twips / kTwipsPerPixel; }
-inline QRectF TwipsToPixels(const forms::Box& b) {
-  return {TwipsToPixels(b.Left), TwipsToPixels(b.Top), TwipsToPixels(b.Width), TwipsToPixels(b.Height)};
-}
-QRectF PixelBox(const forms::Control& c);  // the control's live box
+inline QRectF ToQRectF(const forms::PixelRect& r) { return {r.x, r.y, r.w, r.h}; }
+inline QRect ToQRect(const forms::IntRect& r) { return {r.x, r.y, r.w, r.h}; }
+inline forms::IntRect ToIntRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+inline QSize ClientSizeOf(const forms::Form& f) { return ToQRect(forms::ClientSize(f)).size(); }
 
 // The face that stands in for the forms' "System" font, and the face of the
 // standard dialog font. Both come with fonts-dejavu-core.

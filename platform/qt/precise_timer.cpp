@@ -43,24 +43,22 @@ PreciseTimer::~PreciseTimer() {
 }
 
 void PreciseTimer::Start(std::int64_t period_ns) {
-  if (period_ns <= 0) {
+  schedule_.Start(Now(), period_ns);
+  if (schedule_.Active())
+    Arm();
+  else
     Stop();
-    return;
-  }
-  period_ns_ = period_ns;
-  deadline_ns_ = Now() + period_ns;
-  Arm();
 }
 
 void PreciseTimer::Stop() {
-  period_ns_ = 0;
+  schedule_.Stop();
   itimerspec off{};
   timerfd_settime(fd_, TFD_TIMER_ABSTIME, &off, nullptr);  // also clears a pending expiration
 }
 
 void PreciseTimer::Arm() {
   itimerspec when{};
-  when.it_value = ToTimespec(deadline_ns_);  // one shot; each tick arms the next
+  when.it_value = ToTimespec(schedule_.Deadline());  // one shot; each tick arms the next
   timerfd_settime(fd_, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
@@ -69,13 +67,7 @@ void PreciseTimer::OnReadable() {
   // Nothing to read: the timer was stopped or re-armed after it became readable.
   if (read(fd_, &expirations, sizeof expirations) != static_cast<ssize_t>(sizeof expirations)) return;
   if (!Active()) return;
-  deadline_ns_ += period_ns_;
-  const std::int64_t now = Now();
-  if (deadline_ns_ <= now) {
-    // Woken more than a period late: drop the missed deadlines, keep the phase.
-    const std::int64_t missed = (now - deadline_ns_) / period_ns_ + 1;
-    deadline_ns_ += missed * period_ns_;
-  }
+  schedule_.Fired(Now());
   Arm();
   on_tick_();
 }

@@ -8,13 +8,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
 
+#include "platform/geometry.h"
 #include "platform/qt/form_window.h"
+#include "platform/qt/look.h"
 #include "platform/qt/precise_timer.h"
 #include "platform/qt/x11_hints.h"
 
@@ -87,21 +88,21 @@ void QtRuntime::Dispatch(Report&& report, Deliver&& deliver) {
 }
 
 void QtRuntime::Click(forms::CommandButton& b) {
-  Dispatch([&](DeliveryObserver& o) { o.Click(b); }, [&] { DeliverClick(b); });
+  Dispatch([&](forms::DeliveryObserver& o) { o.Click(b); }, [&] { DeliverClick(b); });
 }
 
 void QtRuntime::CloseBox(forms::Form& f) {
-  Dispatch([&](DeliveryObserver& o) { o.CloseBox(f); }, [&] { DeliverClose(f); });
+  Dispatch([&](forms::DeliveryObserver& o) { o.CloseBox(f); }, [&] { DeliverClose(f); });
 }
 
 void QtRuntime::KeyDown(int key_code, int shift) {
   if (key_code < vb::Int16::kMin || key_code > vb::Int16::kMax) return;
-  Dispatch([&](DeliveryObserver& o) { o.KeyDown(key_code, shift); },
+  Dispatch([&](forms::DeliveryObserver& o) { o.KeyDown(key_code, shift); },
            [&] { DeliverKeyDown(vb::Int16(key_code), vb::Int16(shift)); });
 }
 
 void QtRuntime::Type(forms::TextBox& box, const std::string& typed) {
-  Dispatch([&](DeliveryObserver& o) { o.Type(box, typed); }, [&] { box.Type(typed); });
+  Dispatch([&](forms::DeliveryObserver& o) { o.Type(box, typed); }, [&] { DeliverText(box, typed); });
 }
 
 void QtRuntime::Fatal(const std::string& message) {
@@ -183,19 +184,14 @@ void QtRuntime::Place(FormWindow& w, forms::Form& f) {
   QScreen* screen = game != nullptr ? game->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   NoteFrame();
-  const QMargins frame = frame_;
-  // Both windows wear the same frame, so the game window's outer box is its
-  // client area grown by it; Qt's own frameGeometry() is a guess until the
-  // window manager has answered, and a wrong guess shifts the dialog.
-  const QRect around = game != nullptr ? game->geometry().marginsAdded(frame) : area;
-  const QSize outer = w.size().grownBy(frame);
-  QPoint at(around.x() + (around.width() - outer.width()) / 2, around.y() + (around.height() - outer.height()) / 2);
-  // The title bar and its close box stay on the screen: a window taller than
-  // the screen's free area keeps its top edge inside, and one wider than it
-  // keeps its right end, where window managers put the close box by default.
-  at.setX(std::min(std::max(at.x(), area.left()), area.right() + 1 - outer.width()));
-  at.setY(std::max(std::min(at.y(), area.bottom() + 1 - outer.height()), area.top()));
-  w.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), w.size()));  // the client area, inside the frame
+  // Qt's own frameGeometry() is a guess until the window manager has
+  // answered, and a wrong guess shifts the dialog: the frame it has told is
+  // used for both windows.
+  const forms::IntRect owner = game != nullptr ? ToIntRect(game->geometry()) : forms::IntRect{};
+  const forms::IntRect at =
+      forms::PlaceWindow(w.width(), w.height(), {frame_.left(), frame_.top(), frame_.right(), frame_.bottom()},
+                         ToIntRect(area), game != nullptr ? &owner : nullptr);
+  w.setGeometry(ToQRect(at));
 }
 
 void QtRuntime::OnShow(forms::Form& f) {
@@ -248,7 +244,7 @@ void QtRuntime::TimerChanged(forms::Timer& t) {
   auto& slot = timers_[&t];
   if (!slot)
     slot = std::make_unique<PreciseTimer>(
-        [this, &t] { Dispatch([&](DeliveryObserver& o) { o.Timer(t); }, [&] { DeliverTimer(t); }); });
+        [this, &t] { Dispatch([&](forms::DeliveryObserver& o) { o.Timer(t); }, [&] { DeliverTimer(t); }); });
   if (!fatal_ && TimerFires(t))
     slot->Start(static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
   else

@@ -30,21 +30,6 @@ struct ProgramIdentity {
   QIcon Icon;
 };
 
-// Told of every event the runtime delivers, in the order it delivers them,
-// nested ones included: each call comes once the clock has been sampled for
-// the event and before the event goes to the contract, which may still turn
-// it away (a click on a window that does not take input now).
-class DeliveryObserver {
- public:
-  virtual ~DeliveryObserver() = default;
-  virtual void Timer(forms::Timer& t) = 0;
-  virtual void KeyDown(int key_code, int shift) = 0;
-  virtual void Click(forms::CommandButton& b) = 0;
-  virtual void CloseBox(forms::Form& f) = 0;
-  // The player changed the text in `box` to `typed`.
-  virtual void Type(forms::TextBox& box, const std::string& typed) = 0;
-};
-
 class QtRuntime : public forms::Runtime {
  public:
   // Needs a QApplication.
@@ -67,7 +52,7 @@ class QtRuntime : public forms::Runtime {
   void Type(forms::TextBox& box, const std::string& typed);
 
   // At most one; nullptr for none.
-  void SetDeliveryObserver(DeliveryObserver* observer) { observer_ = observer; }
+  void SetDeliveryObserver(forms::DeliveryObserver* observer) { observer_ = observer; }
 
   // A fatal error: the error box with `message`, then the end of the process.
   // The default shows a QMessageBox and exits with status 1; a test may
@@ -117,7 +102,7 @@ class QtRuntime : public forms::Runtime {
   bool painted_ahead_ = false;
   FontDatabaseWarmUp font_database_;
   int second_;
-  DeliveryObserver* observer_ = nullptr;
+  forms::DeliveryObserver* observer_ = nullptr;
   ProgramIdentity identity_;
   FatalHandler fatal_handler_;
 };

@@ -60,7 +60,7 @@ TEST(QtGame, ThePlayfieldPaintedAheadUnderTheMenuIsTheOneShownAfterGo) {
   s.RunProgram();
   ASSERT_EQ(ahead.size(), QSize(476, 350));
   ASSERT_EQ(shown.size(), ahead.size());
-  const int below_score_bar = static_cast<int>(qtrt::TwipsToPixels(s.p.frmGame.ScoreBar.Height)) + 1;
+  const int below_score_bar = static_cast<int>(forms::TwipsToPixels(s.p.frmGame.ScoreBar.Height)) + 1;
   int differ = 0;
   for (int y = below_score_bar; y < ahead.height(); ++y)
     for (int x = 0; x < ahead.width(); ++x) differ += ahead.pixel(x, y) != shown.pixel(x, y);
