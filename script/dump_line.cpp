@@ -1,8 +1,8 @@
 #include "script/dump_line.h"
 
-#include <charconv>
 #include <string_view>
 
+#include "platform/headless/float_text.h"
 #include "script/state_table.h"
 
 namespace {
@@ -26,22 +26,15 @@ void AppendJsonString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-// The shortest text that reads back as the same 32-bit float.
-void AppendFloat(std::string& out, vb::Single v) {
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v.value());
-  out.append(buf, res.ptr);
-}
-
 void AppendBox(std::string& out, const forms::Shape& s) {
   out += '[';
-  AppendFloat(out, s.Left);
+  headless::AppendFloatText(out, s.Left.value());
   out += ',';
-  AppendFloat(out, s.Top);
+  headless::AppendFloatText(out, s.Top.value());
   out += ',';
-  AppendFloat(out, s.Width);
+  headless::AppendFloatText(out, s.Width.value());
   out += ',';
-  AppendFloat(out, s.Height);
+  headless::AppendFloatText(out, s.Height.value());
   out += ']';
 }
 

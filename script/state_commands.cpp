@@ -20,15 +20,6 @@ vb::Int16 ParseFlag(const Line& line) {
   return static_cast<int>(headless::ParseInteger(line, line.words[2], -1, 0));
 }
 
-double ParseFloat32(const Line& line) {
-  const double v = headless::ParseDecimal(line, line.words[2]);
-  try {
-    return vb::Single(v);
-  } catch (const vb::Error&) {
-    line.Fail("number " + std::string(line.words[2]) + " does not fit a 32-bit float");
-  }
-}
-
 // Left, Top, Width or Height of a shape; false when `prop` is none of them.
 bool SetBoxProperty(forms::Shape& s, std::string_view prop, const Line& line) {
   vb::Single* field = prop == "Left"     ? &s.Left
@@ -38,7 +29,7 @@ bool SetBoxProperty(forms::Shape& s, std::string_view prop, const Line& line) {
                                          : nullptr;
   if (field == nullptr) return false;
   line.ExpectWords(3);
-  *field = ParseFloat32(line);
+  *field = headless::ParseDecimal(line, line.words[2]);
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/headless/float_text.h"
+
 namespace headless {
 
 ScriptError::ScriptError(long line, const std::string& message)
@@ -46,37 +48,6 @@ std::size_t GeneratedSource::Read(char* buf, std::size_t size) {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether a well-formed decimal is below 1 in magnitude: the power of ten of
-// its first digit other than 0, its exponent added, is negative. Exact
-// whatever the number of digits or the size of the exponent.
-bool BelowOne(std::string_view word) {
-  std::size_t i = word[0] == '-' ? 1 : 0;
-  const std::size_t int_start = i;
-  while (i < word.size() && IsDigit(word[i])) ++i;
-  const std::size_t int_end = i;
-  std::int64_t power = 0;
-  bool seen = false;
-  for (std::size_t k = int_start; k < int_end && !seen; ++k)
-    if (word[k] != '0') seen = true, power = static_cast<std::int64_t>(int_end - k) - 1;
-  if (i < word.size() && word[i] == '.') {
-    ++i;
-    for (std::int64_t place = 1; i < word.size() && IsDigit(word[i]); ++i, ++place)
-      if (!seen && word[i] != '0') seen = true, power = -place;
-  }
-  std::int64_t exponent = 0;
-  if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
-    ++i;
-    const bool negative = word[i] == '-';
-    if (word[i] == '-' || word[i] == '+') ++i;
-    constexpr std::int64_t kFarBeyondAnyLine = 1'000'000'000;  // digits on a line are far fewer
-    for (; i < word.size(); ++i) exponent = std::min(exponent * 10 + (word[i] - '0'), kFarBeyondAnyLine);
-    if (negative) exponent = -exponent;
-  }
-  return power + exponent < 0;
-}
 
 }  // namespace
 
@@ -179,7 +150,7 @@ std::int64_t ParseInteger(const Line& line, std::string_view word, std::int64_t 
   return v;
 }
 
-double ParseDecimal(const Line& line, std::string_view word) {
+float ParseDecimal(const Line& line, std::string_view word) {
   // -?digits(.digits)?([eE][+-]?digits)?
   std::size_t i = 0;
   auto digits = [&] {
@@ -196,12 +167,9 @@ double ParseDecimal(const Line& line, std::string_view word) {
     ok = digits();
   }
   if (!ok || i != word.size()) line.Fail("malformed number '" + std::string(word) + "'");
-  double v = 0;
-  const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-  (void)ptr;
-  if (ec == std::errc()) return v;
-  if (BelowOne(word)) return word[0] == '-' ? -0.0 : 0.0;  // nearer to 0 than any double
-  line.Fail("number " + std::string(word) + " out of range");
+  const std::optional<float> v = NearestFloat(word);
+  if (!v) line.Fail("number " + std::string(word) + " does not fit a 32-bit float");
+  return *v;
 }
 
 }  // namespace headless

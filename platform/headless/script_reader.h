@@ -128,11 +128,10 @@ class ScriptReader {
 };
 
 // Number words. Each fails the line when the word is malformed or out of range.
-// A decimal nearer to 0 than the smallest double is 0 (with its sign); one
-// beyond the largest double is out of range. Whether it fits a 32-bit float
-// is for the caller to say.
+// A decimal is read to its nearest 32-bit float (see float_text.h), and is
+// out of range when that is infinite.
 std::int64_t ParseInteger(const Line& line, std::string_view word, std::int64_t min, std::int64_t max);
-double ParseDecimal(const Line& line, std::string_view word);
+float ParseDecimal(const Line& line, std::string_view word);
 
 bool IsValidUtf8(std::string_view text);
 
