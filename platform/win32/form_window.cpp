@@ -64,13 +64,13 @@ UINT SystemDpi() { return GetDpiForSystem(); }
 
 }  // namespace
 
-FormWindow::FormWindow(Win32Runtime& rt, forms::Form& form) : rt_(rt), form_(form), dpi_(SystemDpi()) {
+FormWindow::FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner) : rt_(rt), form_(form), dpi_(SystemDpi()) {
   RegisterClassOnce();
   const forms::Margins frame = Frame(dpi_);
   const SIZE client = ClientSize();
   hwnd_ = CreateWindowExW(kExStyle, kClassName, Wide(form_.CurrentCaption()).c_str(), kStyle, CW_USEDEFAULT,
                           CW_USEDEFAULT, client.cx + frame.left + frame.right, client.cy + frame.top + frame.bottom,
-                          nullptr, nullptr, Instance(), nullptr);
+                          owner, nullptr, Instance(), nullptr);
   if (hwnd_ == nullptr) throw std::runtime_error("cannot create the window of " + form_.Design.Name);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormWindow::Proc));

@@ -19,13 +19,16 @@ class Win32Runtime;
 
 class FormWindow {
  public:
-  FormWindow(Win32Runtime& rt, forms::Form& form);
+  // `owner`: the window this one stays above, or nullptr. A window's owner
+  // is given when it is made and kept for its life.
+  FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner);
   ~FormWindow();
   FormWindow(const FormWindow&) = delete;
   FormWindow& operator=(const FormWindow&) = delete;
 
   forms::Form& form() const { return form_; }
   HWND Hwnd() const { return hwnd_; }
+  HWND Owner() const { return GetWindow(hwnd_, GW_OWNER); }
   UINT Dpi() const { return dpi_; }
   bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
 
@@ -52,8 +55,13 @@ class FormWindow {
   // have been handled.
   void PostPaintAhead();
 
+  // A fixed tool window: small title bar with the close box only, a fixed
+  // dialog frame, no task-bar button. With the dialog frame, Wine tells an X
+  // window manager that a window with an owner is a dialog, which the
+  // window manager then gives the focus as it appears; an ordinary window
+  // that skips the task bar would be left without it.
   static constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  static constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+  static constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
 
  private:
   struct Child {

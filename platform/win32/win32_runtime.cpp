@@ -132,9 +132,10 @@ void Win32Runtime::PaintLoadedFormsAhead() {
     if (f->Loaded() && WindowOf(*f) == nullptr) FormWindow::PaintAhead(*this, *f);
 }
 
-FormWindow& Win32Runtime::EnsureWindow(forms::Form& f) {
+FormWindow& Win32Runtime::EnsureWindow(forms::Form& f, HWND owner) {
   auto& slot = windows_[&f];
-  if (!slot) slot = std::make_unique<FormWindow>(*this, f);
+  if (slot && slot->Owner() != owner) slot.reset();
+  if (!slot) slot = std::make_unique<FormWindow>(*this, f, owner);
   return *slot;
 }
 
@@ -173,13 +174,12 @@ void Win32Runtime::EnableInputWindow() {
 }
 
 void Win32Runtime::OnShow(forms::Form& f) {
-  FormWindow& w = EnsureWindow(f);
-  w.Refresh();
   // A dialog shown over the game window is owned by it, so that it stays
   // above the game window (and the window manager is told so under Wine).
   // The menu at start-up, shown before the game window, has no owner.
   FormWindow* game = ShownStartupWindow(f);
-  SetWindowLongPtrW(w.Hwnd(), GWLP_HWNDPARENT, game != nullptr ? reinterpret_cast<LONG_PTR>(game->Hwnd()) : 0);
+  FormWindow& w = EnsureWindow(f, game != nullptr ? game->Hwnd() : nullptr);
+  w.Refresh();
   Place(w, f);
   ShowWindow(w.Hwnd(), SW_SHOW);
   SetForegroundWindow(w.Hwnd());

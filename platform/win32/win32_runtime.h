@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/delivery_observer.h"
 #include "platform/forms.h"
 #include "platform/win32/look.h"
 
@@ -88,7 +87,8 @@ class Win32Runtime : public forms::Runtime {
   void AfterEvent();  // repaint, retitle, and which windows take input
   void RunLoop(forms::Form* until_unloaded);
   bool TranslatedForDialog(MSG& msg);
-  FormWindow& EnsureWindow(forms::Form& f);
+  // The form's window, made anew when it has none yet or another owner.
+  FormWindow& EnsureWindow(forms::Form& f, HWND owner);
   void Place(FormWindow& w, forms::Form& f);
   // Only the window of the form that takes input now takes input.
   void EnableInputWindow();
