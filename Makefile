@@ -47,7 +47,7 @@ WINDOWS_PACKAGES     := cmake make g++-mingw-w64-x86-64-posix wine wine64 nsis l
 WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest xvfb openbox xdotool x11-utils \
                          g++ qt6-base-dev libgl-dev libx11-dev libxtst-dev libxcb1-dev libgtest-dev fonts-dejavu-core
 WINDOWS_CMAKE_FLAGS  := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUORREL_QT=OFF \
-                        -DCMAKE_BUILD_TYPE=Release
+                        -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 VERSION := $(shell sed -n 's/^project(Quorrel VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 

@@ -37,8 +37,8 @@ break_rule "the game includes a runtime instead of the contract" \
 break_rule "the headless runtime includes the Qt one" \
   platform/headless -- '"platform/qt/'
 qt_free=$(ls -d platform/* game dialogs script fuzz tests/* testkit/* 2>/dev/null |
-  grep -vxE 'platform/qt|tests/qt|tests/desktop|testkit/x')
+  grep -vxE 'platform/qt|tests/qt|tests/desktop|tests/windows|testkit/x')
 # shellcheck disable=SC2086
-break_rule "Qt outside the Qt runtime, the desktop program and their tests" \
+break_rule "Qt outside the Qt runtime, the desktop program and their tests (the Wine tests read the screen through testkit/x)" \
   $qt_free -- '<Q[A-Za-z]*(/|>)'
 exit $status
