@@ -23,10 +23,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "game/frmGame.h"
+
 namespace {
 
 constexpr int kWidth = 476, kHeight = 350;  // the game window's client size
-constexpr int kIntervalMs = 60;
+constexpr int kIntervalMs = frmGameForm::kStartIntervalMs;  // the game's tick
 constexpr int kOval = 17;
 constexpr Qt::WindowFlags kToolWindow =
     Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "platform/headless/script_reader.h"
 #include "script/script_writer.h"
 #include "testkit/answering_runtime.h"
+#include "testkit/steering.h"
 
 namespace bench {
 
@@ -92,41 +92,18 @@ class PlayBot : public headless::GeneratedSource {
   }
 
   void Steer() {
-    frmGameForm& g = P->frmGame;
-    const double field = g.Width();
-    const double ball_w = g.Ball.Width, bat_w = g.Bat.Width;
-    const int dy = P->BallDY.value();
-    if (dy > 0 && last_dy_ <= 0) aim_ = NextAim(bat_w);  // a new descent
-    last_dy_ = dy;
-
-    double target = g.Ball.Left + ball_w / 2;
-    if (dy > 0) {
-      // Where the ball's centre will be when it reaches the bat, folding the
-      // path at the side walls.
-      const double ticks = (g.Bat.Top - (g.Ball.Top + g.Ball.Height)) / dy;
-      const double span = field - ball_w;
-      double x = g.Ball.Left + P->BallDX.value() * std::max(ticks, 0.0);
-      x = std::fmod(x, 2 * span);
-      if (x < 0) x += 2 * span;
-      if (x > span) x = 2 * span - x;
-      target = x + ball_w / 2 + aim_;
-    }
-    const double error = target - (g.Bat.Left + bat_w / 2);
-    // The bat glides about five times its speed after a push.
-    const int want = static_cast<int>(std::clamp(error / 5, -540.0, 540.0));
-    int v = P->BatDX.value();
-    for (int presses = 0; presses < 4; ++presses) {
-      if (want > v + 25 && v < 500) {
-        if (v < 0) v = static_cast<int>(std::nearbyint(v / 2.0));
-        v += 50;
-        next_ += kKeyRight;
-      } else if (want < v - 25 && v > -500) {
-        if (v > 0) v = static_cast<int>(std::nearbyint(v / 2.0));
-        v -= 50;
-        next_ += kKeyLeft;
-      } else {
-        break;
-      }
+    const frmGameForm& g = P->frmGame;
+    const testkit::steering::Play now{g.Width(),
+                                      {g.Ball.Left, g.Ball.Top, g.Ball.Width, g.Ball.Height},
+                                      {g.Bat.Left, g.Bat.Top, g.Bat.Width, g.Bat.Height},
+                                      P->BallDX.value(),
+                                      P->BallDY.value(),
+                                      P->BatDX.value()};
+    if (now.ball_dy > 0 && last_dy_ <= 0) aim_ = NextAim(now.bat.Width);  // a new descent
+    last_dy_ = now.ball_dy;
+    const double target = testkit::steering::Landing(now) + (now.ball_dy > 0 ? aim_ : 0);
+    for (const int direction : testkit::steering::Pushes(now, target)) {
+      next_ += direction > 0 ? kKeyRight : kKeyLeft;
       ++keys_;
     }
   }

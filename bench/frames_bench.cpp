@@ -23,13 +23,14 @@
 //   --game   the game binaries to measure (default: the one built beside this)
 //   --env    also measure every program with this in its environment
 #include <QRegion>
-// After Qt: Xlib's macros would break its headers.
+
+#include "game/frmGame.h"
+// After Qt and the game: Xlib's macros would break their headers.
 #include "testkit/x/x_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -58,7 +59,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using probe::Ms;
 
-constexpr double kIntervalMs = 60;             // both programs' tick
+constexpr double kIntervalMs = frmGameForm::kStartIntervalMs;  // both programs' tick
 constexpr auto kSameFrame = 3ms;               // rectangles closer than this belong to one repaint
 constexpr double kLateMs = 1;                  // a period this far off the interval counts as late
 constexpr auto kPlayerDelay = 500ms;           // from the menu up to "Go!"
@@ -111,64 +112,49 @@ struct Frame {
   int segment;  // frames of different segments have a game over between them
 };
 
-// A connection of its own to the program's server, reading its windows'
-// structure and damage events as they come.
+// The program's windows as the session tracks them, and what the X server's
+// Damage extension reports drawn into each, stamped as the session reads it.
 class Watcher {
  public:
   struct Win {
-    int width = 0, height = 0;
     Clock::time_point mapped{}, complete{};  // first map; first time every pixel had been drawn since
-    bool is_mapped = false;
     int ours = -1;  // 1: the program's own, 0: the window manager's frame; -1: not known yet
     QRegion drawn;
   };
 
-  explicit Watcher(const std::string& display) {
-    dpy_ = XOpenDisplay(display.c_str());
-    if (dpy_ == nullptr) throw std::runtime_error("cannot open " + display);
+  explicit Watcher(XSession& x) : x_(x) {
     int error_base = 0;
-    if (!XDamageQueryExtension(dpy_, &damage_base_, &error_base)) throw std::runtime_error("no Damage extension");
+    if (!XDamageQueryExtension(x_.Dpy(), &damage_base_, &error_base)) throw std::runtime_error("no Damage extension");
     int major = 1, minor = 1;
-    XDamageQueryVersion(dpy_, &major, &minor);
-    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
-    XSync(dpy_, False);
+    XDamageQueryVersion(x_.Dpy(), &major, &minor);
+    x_.OnEvent([this](const XEvent& e) { Handle(e, Clock::now()); });
   }
-  ~Watcher() { XCloseDisplay(dpy_); }
+  ~Watcher() { x_.OnEvent({}); }
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
 
   // The X server's process, from the credentials of the connection to it.
   pid_t ServerPid() const {
     ucred cred{};
     socklen_t len = sizeof cred;
-    return getsockopt(ConnectionNumber(dpy_), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 ? cred.pid : -1;
+    return getsockopt(ConnectionNumber(x_.Dpy()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 ? cred.pid : -1;
   }
-  Watcher(const Watcher&) = delete;
-  Watcher& operator=(const Watcher&) = delete;
 
   // Handles events until `done` holds or `timeout` passes; false on timeout.
   bool Run(const std::function<bool()>& done, Clock::duration timeout) {
-    const auto until = Clock::now() + timeout;
-    for (;;) {
-      while (XPending(dpy_) > 0) {
-        XEvent e;
-        XNextEvent(dpy_, &e);
-        Handle(e, Clock::now());
-      }
-      if (done()) return true;
-      const auto left = until - Clock::now();
-      if (left <= Clock::duration::zero()) return false;
-      pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
-      poll(&pfd, 1, static_cast<int>(std::min<long long>(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1, 10)));
-    }
+    return x_.WaitFor(done, std::chrono::ceil<std::chrono::milliseconds>(timeout));
   }
 
   // The process whose windows are the program's.
   void Program(pid_t pid) { program_ = pid; }
-  const std::map<Window, Win>& Windows() const { return windows_; }
+  const Win& At(Window id) const { return windows_.at(id); }
+  bool Mapped(Window id) const { return x_.Clients().at(id).mapped; }
   // The program's window of this size that has been mapped, or 0.
-  Window Find(int width, int height) {
-    for (auto& [id, w] : windows_)
-      if (Ours(id, w) && w.width == width && w.height == height) return id;
+  Window Find(geometry::Size size) {
+    for (auto& [id, w] : windows_) {
+      const XSession::Client& c = x_.Clients().at(id);
+      if (Ours(id, w) && c.width == size.width && c.height == size.height) return id;
+    }
     return 0;
   }
   // The program's first window to be mapped, or 0.
@@ -188,10 +174,11 @@ class Watcher {
     if (e.type == damage_base_ + XDamageNotify) {
       const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
       const auto it = windows_.find(d.drawable);
-      if (it == windows_.end() || !it->second.is_mapped) return;
+      if (it == windows_.end() || !Mapped(d.drawable)) return;
       Win& w = it->second;
+      const XSession::Client& c = x_.Clients().at(d.drawable);
       w.drawn += QRect(d.area.x, d.area.y, d.area.width, d.area.height);
-      if (w.complete == Clock::time_point{} && QRegion(0, 0, w.width, w.height).subtracted(w.drawn).isEmpty())
+      if (w.complete == Clock::time_point{} && QRegion(0, 0, c.width, c.height).subtracted(w.drawn).isEmpty())
         w.complete = now;
       if (d.drawable != recorded_) return;
       if (!frames_.empty() && frames_.back().segment == segment_ && now - frames_.back().last < kSameFrame)
@@ -200,40 +187,16 @@ class Watcher {
         frames_.push_back({now, now, segment_});
       return;
     }
-    switch (e.type) {
-      case CreateNotify: {
-        const XCreateWindowEvent& c = e.xcreatewindow;
-        if (c.parent != DefaultRootWindow(dpy_) || c.override_redirect) return;
-        Win& w = windows_[c.window];
-        w.width = c.width;
-        w.height = c.height;
-        XSelectInput(dpy_, c.window, StructureNotifyMask);
-        XDamageCreate(dpy_, c.window, XDamageReportRawRectangles);
-        XWindowAttributes a;  // it may have been mapped before we asked to hear of it
-        if (XGetWindowAttributes(dpy_, c.window, &a) && a.map_state == IsViewable) Mapped(w, now);
-        break;
-      }
-      case MapNotify:
-        if (auto it = windows_.find(e.xmap.window); it != windows_.end()) Mapped(it->second, now);
-        break;
-      case UnmapNotify:
-        if (auto it = windows_.find(e.xunmap.window); it != windows_.end()) it->second.is_mapped = false;
-        break;
-      case ConfigureNotify:
-        if (auto it = windows_.find(e.xconfigure.window); it != windows_.end()) {
-          it->second.width = e.xconfigure.width;
-          it->second.height = e.xconfigure.height;
-        }
-        break;
-      default:
-        break;
+    // A window the session has begun to track, or one it tracks mapped.
+    if (e.type == CreateNotify && x_.Clients().count(e.xcreatewindow.window) != 0) {
+      windows_[e.xcreatewindow.window];
+      XDamageCreate(x_.Dpy(), e.xcreatewindow.window, XDamageReportRawRectangles);
     }
+    const Window id = e.type == CreateNotify ? e.xcreatewindow.window : e.type == MapNotify ? e.xmap.window : 0;
+    const auto it = windows_.find(id);
+    if (it != windows_.end() && it->second.mapped == Clock::time_point{} && Mapped(id)) it->second.mapped = now;
   }
 
-  static void Mapped(Win& w, Clock::time_point now) {
-    w.is_mapped = true;
-    if (w.mapped == Clock::time_point{}) w.mapped = now;
-  }
   // Whether a mapped window is the program's, from the process it names.
   bool Ours(Window id, Win& w) {
     if (w.mapped == Clock::time_point{}) return false;
@@ -242,8 +205,8 @@ class Watcher {
       int format;
       unsigned long n = 0, after;
       unsigned char* data = nullptr;
-      XGetWindowProperty(dpy_, id, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                         &format, &n, &after, &data);
+      XGetWindowProperty(x_.Dpy(), id, x_.AtomNamed("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format, &n,
+                         &after, &data);
       if (data != nullptr) {
         w.ours = n == 1 && static_cast<pid_t>(*reinterpret_cast<const long*>(data)) == program_;
         XFree(data);
@@ -252,8 +215,8 @@ class Watcher {
     return w.ours == 1;
   }
 
+  XSession& x_;
   pid_t program_ = -1;
-  Display* dpy_ = nullptr;
   int damage_base_ = 0;
   std::map<Window, Win> windows_;
   Window recorded_ = 0;
@@ -308,7 +271,7 @@ void Ticks(const std::vector<Frame>& frames, const std::vector<std::int64_t>& du
 Block RunBlock(const Variant& v, int periods) {
   Block out;
   XSession x;
-  Watcher watch(x.DisplayName());
+  Watcher watch(x);
   DeadlineFile deadlines;
   std::vector<std::string> env = v.env;
   env.push_back("LD_PRELOAD=" DEADLINE_SHIM);
@@ -319,7 +282,7 @@ Block RunBlock(const Variant& v, int periods) {
   watch.Program(child.Pid());
   Window first = 0;
   if (!watch.Run([&] { return (first = watch.FirstMapped()) != 0; }, 20s)) return out.Failed("no window mapped");
-  const Watcher::Win& up = watch.Windows().at(first);
+  const Watcher::Win& up = watch.At(first);
   out.exec_to_map = Ms(up.mapped - t0);
   if (!watch.Run([&] { return up.complete != Clock::time_point{}; }, 20s)) return out.Failed("first window not painted");
   out.first_paint = Ms(up.complete - up.mapped);
@@ -331,17 +294,17 @@ Block RunBlock(const Variant& v, int periods) {
     x.FakeClick(rx + geometry::kGoButton.x, ry + geometry::kGoButton.y, 1);
   };
   if (v.game) {
-    const Window menu = watch.Find(geometry::kMenu.width, geometry::kMenu.height);
+    const Window menu = watch.Find(geometry::kMenu);
     if (menu == 0) return out.Failed("no menu");
     click_go(menu);
   }
   Window field = 0;
   auto painted = [&] {
-    field = watch.Find(geometry::kGame.width, geometry::kGame.height);
-    return field != 0 && watch.Windows().at(field).complete != Clock::time_point{};
+    field = watch.Find(geometry::kGame);
+    return field != 0 && watch.At(field).complete != Clock::time_point{};
   };
   if (!watch.Run(painted, 20s)) return out.Failed("no playfield painted");
-  const Watcher::Win& f = watch.Windows().at(field);
+  const Watcher::Win& f = watch.At(field);
   out.map_to_paint = Ms(f.complete - f.mapped);
 
   // The ticks: until `periods` of them have been seen in play.
@@ -349,12 +312,12 @@ Block RunBlock(const Variant& v, int periods) {
   const pid_t server = watch.ServerPid();
   const double cpu0 = probe::CpuSeconds(child.Pid()), server0 = probe::CpuSeconds(server);
   const auto play0 = Clock::now();
-  const Window menu = v.game ? watch.Find(geometry::kMenu.width, geometry::kMenu.height) : 0;
+  const Window menu = v.game ? watch.Find(geometry::kMenu) : 0;
   bool menu_up = false;
   const auto limit = std::chrono::milliseconds(static_cast<long long>(kIntervalMs * periods * 3)) + 30s;
   watch.Run(
       [&] {
-        if (menu != 0 && watch.Windows().at(menu).is_mapped != menu_up) {
+        if (menu != 0 && watch.Mapped(menu) != menu_up) {
           menu_up = !menu_up;
           watch.Break();
           if (menu_up) {  // a game over: play on

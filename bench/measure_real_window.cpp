@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "game/frmGame.h"
 #include "platform/forms.h"
 #include "platform/qt/precise_timer.h"
 #include "platform/qt/qt_runtime.h"
@@ -35,7 +36,7 @@ using testkit::Percentile;
 
 constexpr int kStartRuns = 5;
 constexpr auto kPlayTime = 20s;
-constexpr int kTimerIntervalMs = 60;
+constexpr int kTimerIntervalMs = frmGameForm::kStartIntervalMs;
 constexpr int kTimerTicks = 500;
 
 void MeasureStartUp() {

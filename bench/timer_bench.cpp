@@ -54,7 +54,10 @@ Options ParseOptions(int argc, char** argv) {
   if (o.keys) ++first;
   if (argc > first) o.ticks = std::max(1, std::atoi(argv[first]));
   for (int i = first + 1; i < argc; ++i) o.intervals.push_back(std::max(1, std::atoi(argv[i])));
-  if (o.intervals.empty()) o.intervals = {60, 58, 16};
+  // The first level's, the second's, and the shortest.
+  if (o.intervals.empty())
+    o.intervals = {frmGameForm::kStartIntervalMs, frmGameForm::kStartIntervalMs - frmGameForm::kIntervalStepMs,
+                   frmGameForm::kIntervalFloorMs};
   return o;
 }
 

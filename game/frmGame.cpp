@@ -11,7 +11,6 @@ using vb::Int16;
 namespace {
 
 constexpr int kStartLives = 3;
-constexpr int kStartSpeedMs = 60;
 constexpr int kServeTopTwips = 1800;
 constexpr int kServeSpeedDown = 200;       // twips per tick
 constexpr int kServeSpread = 60;           // sideways speed is RandomInt(60) - 30
@@ -20,8 +19,6 @@ constexpr int kBatImpulse = 50;            // twips per tick added by an arrow k
 constexpr int kBatTopSpeed = 500;          // no impulse at or beyond this speed
 constexpr int kBrickPoints = 5;
 constexpr int kLevelBonusFactor = 20;      // bonus = 20 x the new level
-constexpr int kIntervalStepMs = 2;         // each level ticks this much faster...
-constexpr int kIntervalFloorMs = 16;       // ...down to one screen refresh
 
 // FillStyle as a brick's damage: unhurt, hit once, hit twice.
 constexpr int kUnhurt = forms::Shape::kDiagonalCross;
@@ -118,7 +115,7 @@ void frmGameForm::NewGame() {
   P.Score = 0;
   Bat.Width = Width() / 4;
   Serve(PimModule::RandomInt(Rt, kServeSpread) - kServeSpread / 2);
-  P.GameSpeed = kStartSpeedMs;
+  P.GameSpeed = kStartIntervalMs;
   tmrGameSpeed.Interval(P.GameSpeed.value());
   P.Lives = kStartLives;
   P.Level = 1;

@@ -11,6 +11,9 @@ class frmGameForm : public forms::Form {
   explicit frmGameForm(Program& p);
 
   static constexpr int kBrickCount = 20;
+  // The game tick's interval at the start of a game; each level ticks this
+  // much faster, down to the floor (one screen refresh).
+  static constexpr int kStartIntervalMs = 60, kIntervalStepMs = 2, kIntervalFloorMs = 16;
 
   // Controls, in the order of their declaration; ZOrder gives the stacking.
   forms::Label ScoreBar;

@@ -2,19 +2,20 @@
 // delivers taken down as a scenario script in OUT and, in OUT.expected, what
 // quorrel-script must print when it plays OUT (see recorder.h).
 #include <QApplication>
-#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
-#include "desktop/icon.h"
+#include "desktop/startup.h"
 #include "game/program.h"
-#include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
 #include "quorrel_version.h"
 #include "record/recorder.h"
+#include "record/recording_files.h"
 
 namespace {
 
@@ -40,39 +41,36 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return kExitUsage;
   }
-  const std::string out_path = argv[1], expected_path = out_path + ".expected";
-  std::ofstream script(out_path, std::ios::binary | std::ios::trunc);
-  if (!script) {
-    std::cerr << "quorrel-record: cannot write " << out_path << ": " << std::strerror(errno) << '\n';
-    return kExitRecording;
-  }
-  std::ofstream expected(expected_path, std::ios::binary | std::ios::trunc);
-  if (!expected) {
-    std::cerr << "quorrel-record: cannot write " << expected_path << ": " << std::strerror(errno) << '\n';
-    return kExitRecording;
-  }
-
-  // As the desktop program starts: no session bus to autolaunch, the
-  // dialogs' standard font, the program's name and icon.
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-  QApplication app(argc, argv);
-  QApplication::setFont(qtrt::ToQFont(forms::Font{}));
-  qtrt::QtRuntime rt({.Name = QStringLiteral("Quorrel"), .Icon = desktop::WindowIcon()});
+  // As the desktop program starts.
+  const std::unique_ptr<QApplication> app = desktop::StartApplication(argc, argv, "quorrel-record");
+  if (app == nullptr) return desktop::kNoDisplayExitStatus;
+  qtrt::QtRuntime rt(desktop::GameIdentity());
   Program program(rt);
-  Recorder recorder(program, script, expected);
+
+  // The files once the game can start; a write that fails stops the game
+  // there and then, with the handlers of the event still on the stack, so the
+  // process ends at once (the files are already as they are to stay).
+  const std::string out_path = argv[1];
+  // A file-size limit reached is a failed write like a full disk: reported,
+  // not a signal that ends the recorder in the middle of a line.
+  std::signal(SIGXFSZ, SIG_IGN);
+  RecordingFiles files(out_path, [&](const std::string& failure) {
+    std::fprintf(stderr, "quorrel-record: %s%s\n", failure.c_str(),
+                 files.InPlace() ? ("; " + out_path + " holds the session up to there").c_str() : "");
+    std::fflush(stderr);
+    std::_Exit(kExitRecording);
+  });
+  if (!files.Create()) return kExitRecording;
+  Recorder recorder(program, files);
+  if (!files.PutInPlace()) return kExitRecording;
+
   rt.SetDeliveryObserver(&recorder);
   const int status = rt.Exec([&] { program.Run(); });
   rt.SetDeliveryObserver(nullptr);
   recorder.Finish();
-
+  if (!files.Close()) return kExitRecording;
   if (!recorder.broken().empty()) {
     std::cerr << "quorrel-record: " << recorder.broken() << "; " << out_path << " holds the session up to there\n";
-    return kExitRecording;
-  }
-  script.close();
-  expected.close();
-  if (!script || !expected) {
-    std::cerr << "quorrel-record: cannot write " << out_path << " or " << expected_path << '\n';
     return kExitRecording;
   }
   return status;

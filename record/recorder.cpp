@@ -8,9 +8,37 @@
 
 namespace ln = script::line;
 
+namespace {
+
+class StreamSink : public RecordingSink {
+ public:
+  StreamSink(std::ostream& script, std::ostream& expected) : script_(script), expected_(expected) {}
+  bool Append(std::string_view script, std::string_view expected) override {
+    script_ << script << std::flush;
+    expected_ << expected << std::flush;
+    return script_.good() && expected_.good();
+  }
+
+ private:
+  std::ostream& script_;
+  std::ostream& expected_;
+};
+
+const std::string kHeading = ln::Comment("a session of the desktop game, taken down by quorrel-record");
+
+}  // namespace
+
+Recorder::Recorder(Program& p, RecordingSink& sink) : P(p), sink_(sink) { Append(kHeading, ""); }
+
 Recorder::Recorder(Program& p, std::ostream& script, std::ostream& expected)
-    : P(p), script_(script), expected_(expected) {
-  script_ << ln::Comment("a session of the desktop game, taken down by quorrel-record");
+    : P(p), own_sink_(std::make_unique<StreamSink>(script, expected)), sink_(*own_sink_) {
+  Append(kHeading, "");
+}
+
+void Recorder::Append(const std::string& script, const std::string& expected) {
+  if (sink_failed_ || sink_.Append(script, expected)) return;
+  sink_failed_ = true;
+  if (broken_.empty()) broken_ = "the recording could not be written";
 }
 
 void Recorder::Timer(forms::Timer&) { Event(counts_.ticks, ln::Tick()); }
@@ -43,54 +71,48 @@ void Recorder::Type(forms::TextBox& box, const std::string& typed) {
   Event(counts_.texts, line);
 }
 
+// One step of both texts: the dump of the state the previous event left (as
+// the event's line finds it) with the line itself.
 void Recorder::Event(long& count, const std::string& line) {
   if (!broken_.empty()) return;
   ++count;
+  std::string script;
   if (!started_) {
     // The runner serves at start-up with its clock at 0, before it reads a
     // line; the serve drawn here at the real second is put back by hand.
     started_ = true;
     first_event_ = std::chrono::steady_clock::now();
-    script_ << ln::Comment("the start-up serve, drawn at second " + std::to_string(P.Rt.Second()))
-            << ln::Set("BallDX", std::to_string(P.BallDX.value()));
+    script = ln::Comment("the start-up serve, drawn at second " + std::to_string(P.Rt.Second())) +
+             ln::Set("BallDX", std::to_string(P.BallDX.value()));
   }
-  // The state the previous event left, as the next line finds it.
-  script_ << ln::Dump();
-  expected_ << DumpLine(P);
+  script += ln::Dump();
   if (const int second = P.Rt.Second(); second != clock_) {
     clock_ = second;
-    script_ << ln::Clock(second);
+    script += ln::Clock(second);
   }
-  script_ << line;
-  script_.flush();
-  expected_.flush();
+  script += line;
+  Append(script, DumpLine(P));
 }
 
 void Recorder::Break(const std::string& why) {
   if (!broken_.empty()) return;
   broken_ = why;
-  script_ << ln::Comment("the recording stops here: " + why);
-  script_.flush();
+  Append(ln::Comment("the recording stops here: " + why), "");
 }
 
 void Recorder::Finish() {
   if (!started_) return;
   if (broken_.empty()) {
-    if (P.Rt.Ending()) {
-      expected_ << "ended\n";
-    } else {
-      script_ << ln::Dump();
-      expected_ << DumpLine(P);
-    }
+    if (P.Rt.Ending()) Append("", "ended\n");
+    else Append(ln::Dump(), DumpLine(P));
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first_event_).count();
   char took[32];
   std::snprintf(took, sizeof took, "%.1f", seconds);
   const Counts& c = counts_;
-  script_ << ln::Comment(std::to_string(c.Events()) + " events in " + took + " s: " + std::to_string(c.ticks) +
-                         " ticks, " + std::to_string(c.keys) + " keys, " + std::to_string(c.clicks) + " clicks, " +
-                         std::to_string(c.closes) + " closes, " + std::to_string(c.texts) + " texts; " +
-                         std::to_string(c.left_out) + " clicks and closes turned away and left out");
-  script_.flush();
-  expected_.flush();
+  Append(ln::Comment(std::to_string(c.Events()) + " events in " + took + " s: " + std::to_string(c.ticks) +
+                     " ticks, " + std::to_string(c.keys) + " keys, " + std::to_string(c.clicks) + " clicks, " +
+                     std::to_string(c.closes) + " closes, " + std::to_string(c.texts) + " texts; " +
+                     std::to_string(c.left_out) + " clicks and closes turned away and left out"),
+         "");
 }

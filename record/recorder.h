@@ -19,19 +19,33 @@
 // Before the first event: the runner serves at start-up with its clock at 0,
 // so the serve drawn at the real second is restated with `set BallDX`, the
 // only value the start-up second decides. A text that no script line can
-// carry stops the recording (broken()); what was written up to there still
-// replays.
+// carry, or a step the sink could not take, stops the recording (broken());
+// what was written up to there still replays.
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "game/program.h"
 #include "platform/forms.h"
 
+// Where a recording goes: the script and what the runner prints for it,
+// which grow together one step at a time.
+class RecordingSink {
+ public:
+  virtual ~RecordingSink() = default;
+  // Appends one step to each text; false when it could not, and the
+  // recorder appends nothing more then.
+  virtual bool Append(std::string_view script, std::string_view expected) = 0;
+};
+
 class Recorder : public forms::DeliveryObserver {
  public:
+  Recorder(Program& p, RecordingSink& sink);
+  // Into two streams, flushed after each step.
   Recorder(Program& p, std::ostream& script, std::ostream& expected);
 
   void Timer(forms::Timer& t) override;
@@ -60,10 +74,12 @@ class Recorder : public forms::DeliveryObserver {
   // the previous one left.
   void Event(long& count, const std::string& line);
   void Break(const std::string& why);
+  void Append(const std::string& script, const std::string& expected);
 
   Program& P;
-  std::ostream& script_;
-  std::ostream& expected_;
+  std::unique_ptr<RecordingSink> own_sink_;  // for the streams
+  RecordingSink& sink_;
+  bool sink_failed_ = false;
   bool started_ = false;
   int clock_ = 0;  // the script's clock, which starts at 0
   Counts counts_;

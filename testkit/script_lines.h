@@ -1,12 +1,23 @@
 // A script's command lines as quorrel-script's own reader splits them, for
-// tests that play a script some other way (on real windows, say).
+// tests that play a script some other way (on real windows, say); and the
+// lines of any text, such as a program's output.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace testkit {
+
+// The lines of a text, without their newlines. (Inline: tests that link no
+// test kit use it too.)
+inline std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::istringstream in{std::string(text)};
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
 
 struct ScriptLine {
   std::string text;                // without the newline

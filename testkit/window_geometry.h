@@ -1,7 +1,10 @@
-// The desktop game's windows as a player sees them, in pixels at 15 twips to
-// a pixel: the client areas of the four windows (which tell them apart on the
-// screen) and the middles of the buttons a test or a bot clicks.
+// The desktop game's windows as a player sees them, in pixels at
+// forms::kTwipsPerPixel: the client areas of the four windows (which tell
+// them apart on the screen) and the middles of the buttons a test or a bot
+// clicks.
 #pragma once
+
+#include "platform/geometry.h"
 
 namespace geometry {
 
@@ -11,8 +14,6 @@ struct Size {
 struct Point {
   int x, y;
 };
-
-inline constexpr int kTwipsPerPixel = 15;
 
 inline constexpr Size kMenu{272, 66};       // 4080 x 990 twips
 inline constexpr Size kGame{476, 350};      // 7140 x 5250 twips
@@ -25,7 +26,8 @@ inline constexpr int kPauseW = kPause.width, kPauseH = kPause.height;
 
 // The middle of a button of the given box, in twips.
 constexpr Point Middle(int left, int top, int width, int height) {
-  return {(left + width / 2) / kTwipsPerPixel, (top + height / 2) / kTwipsPerPixel};
+  return {static_cast<int>(forms::TwipsToPixels(left + width / 2)),
+          static_cast<int>(forms::TwipsToPixels(top + height / 2))};
 }
 inline constexpr Point kGoButton = Middle(120, 480, 1095, 495);     // the menu's "Go!"
 inline constexpr Point kQuitButton = Middle(2880, 480, 1095, 495);  // the menu's "Quit!"

@@ -38,15 +38,11 @@ inline const std::vector<std::string> kClosings = {
     "click CmdQuit",       "click Close",     "click Command1",
 };
 
-inline const std::string kLastBrickUnderBall = [] {
-  std::string s = kGo;
-  for (int i = 1; i < 20; ++i) s += "set Bricks(" + std::to_string(i) + ").Visible 0\n";
-  return s + "set BricksLeft 0\nset Bricks(0).FillStyle 1\nset BallDX 0\nset BallDY -200\n"
-             "set Ball.Left 400\nset Ball.Top 1555\n";
-}();
-// The ball drops past the bat on the next tick, with one life left.
-inline const std::string kLastBallLost = kGo + "set Lives 1\nset Ball.Left 100\nset Ball.Top 4900\n";
-inline const std::string kHighScore = kGo + "set Score 200\nset Lives 1\nset Ball.Left 100\nset Ball.Top 4900\n";
+inline const std::string kLastBrickUnderBall =
+    kGo + OneBrickLeft(0) + "set BallDX 0\nset BallDY -200\nset Ball.Left 400\nset Ball.Top 1555\n";
+// The game ends at the next tick, with and without a new high score.
+inline const std::string kLastBallLost = GameOverAtNextTick(0);
+inline const std::string kHighScore = GameOverAtNextTick(200);
 
 inline const std::vector<std::pair<std::string, std::string>> kNewGamePlays = {
     {"Open", "[]"},       {"InTick", "0"},  {"Enabled", "-1"},   {"QuitGame", "0"},

@@ -9,16 +9,6 @@ namespace {
 
 std::string Field(const std::string& line, const char* key) { return testkit::DumpField(line, key); }
 
-// Destroys every brick but `keep`, which is left hit twice: the next hit on
-// it clears the level.
-std::string OneBrickLeft(int keep) {
-  std::string s;
-  for (int i = 0; i < 20; ++i)
-    if (i != keep) s += "set Bricks(" + std::to_string(i) + ").Visible 0\n";
-  s += "set BricksLeft 0\nset Bricks(" + std::to_string(keep) + ").FillStyle 1\n";
-  return s;
-}
-
 // Moves the ball up into brick 8 (Left 3000, Top 960) at the next tick.
 const std::string kHitBrick8 = "set BallDX 0\nset BallDY -200\nset Ball.Left 3100\nset Ball.Top 1200\ntick\n";
 
@@ -112,7 +102,7 @@ TEST(Flows, TheSecondClearedLevelAddsSixtyAndTheIntervalKeepsFalling) {
 
 TEST(Flows, GameOverWithoutANewHighScoreGoesStraightToTheMenu) {
   // Equal to the high score does not beat it.
-  ScriptSession s(kGo + "set Score 150\nset Lives 1\nset Bricks(2).FillStyle 1\n" + kLoseBall +
+  ScriptSession s(GameOverAtNextTick(150) + "set Bricks(2).FillStyle 1\ntick\n" +
                   "dump\ntick 4\ndump\nclick cmdGo\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
   const auto l = s.Lines();
@@ -134,8 +124,8 @@ TEST(Flows, GameOverWithoutANewHighScoreGoesStraightToTheMenu) {
 }
 
 TEST(Flows, ANewHighScoreAsksForANameWhileTicksAreTurnedAway) {
-  ScriptSession s(kGo + "set Score 151\nset Lives 1\n" + kLoseBall +
-                  "dump\ntick 5\nkey 39\ndump\n"
+  ScriptSession s(GameOverAtNextTick(151) +
+                  "tick\ndump\ntick 5\nkey 39\ndump\n"
                   "text NewHiScore  Ann \nclick Command1\ndump\n");
   ASSERT_EQ(s.status, 0) << s.err.str();
   const auto l = s.Lines();
@@ -160,22 +150,21 @@ TEST(Flows, TheHighScoreWindowStoresItsNameHoweverItCloses) {
       {"text NewHiScore\nclick Command1\n", ""},
   };
   for (const Case& c : cases) {
-    ScriptSession s(kGo + "set Score 200\nset Lives 1\n" + kLoseBall + c.commands + "dump\n");
+    ScriptSession s(GameOverAtNextTick(200) + "tick\n" + c.commands + "dump\n");
     ASSERT_EQ(s.status, 0) << s.err.str();
     EXPECT_EQ(s.P().HighScoreName, c.name) << c.commands;
     EXPECT_EQ(Field(s.Lines().back(), "MenuLabel"), "\"Highest score is 200 by " + c.name + "\"") << c.commands;
   }
   // Each new high score loads the window afresh: "Pim" again, not the last name.
-  ScriptSession s(kGo + "set Score 200\nset Lives 1\n" + kLoseBall + "text NewHiScore Zoe\nclick Command1\n" +
-                  kGo + "set Score 300\nset Lives 1\n" + kLoseBall + "dump\n");
+  ScriptSession s(GameOverAtNextTick(200) + "tick\ntext NewHiScore Zoe\nclick Command1\n" +
+                  GameOverAtNextTick(300) + "tick\ndump\n");
   EXPECT_EQ(Field(s.Lines().back(), "NameBox"), "\"Pim\"");
 }
 
 TEST(Flows, TheNameStoredIsWhatABoxOfTwentyCharactersHolds) {
   for (const name_box::Case& c : name_box::Cases()) {
     SCOPED_TRACE(c.what);
-    ScriptSession s(kGo + "set Score 200\nset Lives 1\n" + kLoseBall + "text NewHiScore " + c.input +
-                    "\nclick Command1\n");
+    ScriptSession s(GameOverAtNextTick(200) + "tick\ntext NewHiScore " + c.input + "\nclick Command1\n");
     ASSERT_EQ(s.status, 0) << s.err.str();
     EXPECT_EQ(s.P().HighScoreName, c.held);
     EXPECT_EQ(s.P().HighScoreName.find("\xEF\xBF\xBD"), std::string::npos);  // no replacement character
@@ -184,7 +173,7 @@ TEST(Flows, TheNameStoredIsWhatABoxOfTwentyCharactersHolds) {
 
 TEST(Flows, QuittingFromTheMenuAfterAGameOverEndsWhileTheTickUnwinds) {
   for (const char* quit : {"click CmdQuit\n", "close frmMenu\n"}) {
-    ScriptSession s(kGo + "set Lives 1\nset Score 20\n" + kLoseBall + quit + "dump\n");
+    ScriptSession s(GameOverAtNextTick(20) + "tick\n" + quit + "dump\n");
     EXPECT_EQ(s.status, 0) << s.err.str();
     EXPECT_EQ(s.Lines(), std::vector<std::string>{"ended"});
     EXPECT_FALSE(s.Game().Loaded());
@@ -195,7 +184,7 @@ TEST(Flows, QuittingFromTheMenuAfterAGameOverEndsWhileTheTickUnwinds) {
     EXPECT_EQ(s.Game().ScoreBar.Caption, "Level 1, 3 Lives, Score: 0");
   }
   // The same after a new high score was named.
-  ScriptSession s(kGo + "set Lives 1\nset Score 999\n" + kLoseBall + "click Command1\nclick CmdQuit\n");
+  ScriptSession s(GameOverAtNextTick(999) + "tick\nclick Command1\nclick CmdQuit\n");
   EXPECT_EQ(s.status, 0);
   EXPECT_EQ(s.Lines(), std::vector<std::string>{"ended"});
 }
@@ -215,7 +204,7 @@ TEST(Flows, TheRemainingTicksOfOneCommandGoToTheWindowOpenedByTheFirst) {
   EXPECT_EQ(Field(s.Lines().back(), "Ball"), "[3487.5,1800,255,255]");
   // On a game over with a new high score the timer keeps running: the rest
   // of the ticks are delivered and turned away.
-  ScriptSession t(kGo + "set Score 151\nset Lives 1\nset Ball.Left 100\nset Ball.Top 6000\ntick 5\ndump\n");
+  ScriptSession t(GameOverAtNextTick(151) + "tick 5\ndump\n");
   EXPECT_EQ(Field(t.Lines().back(), "Open"), "[\"frmNewHiscore\"]");
   EXPECT_EQ(Field(t.Lines().back(), "Ball"), "[3487.5,1800,255,255]");
 }

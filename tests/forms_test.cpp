@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "logging_runtime.h"
+#include "typing_forms.h"
 
 namespace {
 
@@ -137,6 +138,33 @@ TEST(Forms, InputGoesOnlyToTheInnermostWindow) {
   });
   rt.Run(main);
   EXPECT_EQ(main.keys, 1);
+}
+
+// Typing is input like keys and clicks: only the innermost window takes it,
+// and nothing does once the program has ended.
+TEST(Forms, TypingGoesOnlyIntoABoxOnTheInnermostWindow) {
+  LoggingRuntime rt;
+  typing::Dialog dlg(rt);
+  typing::Owner owner(rt, dlg);
+  rt.actions.push_back([&](forms::Form&) {  // the main loop
+    rt.Type(dlg.Box, "early");   // its window is not loaded
+    rt.Type(owner.Box, "owner");
+    rt.Click(owner, "Open");
+  });
+  rt.actions.push_back([&](forms::Form&) {  // the dialog's loop
+    rt.Type(owner.Box, "under");  // the owner is not the innermost now
+    rt.Type(dlg.Box, "dialog");
+    rt.Click(dlg, "Done");
+  });
+  rt.actions.push_back([&](forms::Form&) {
+    rt.Type(owner.Box, "again");
+    rt.Close(owner);
+  });
+  rt.Run(owner);
+  EXPECT_EQ(owner.Box.Text, "again");
+  EXPECT_EQ(dlg.Box.Text, "dialo");  // the box's five characters: typing still goes through TextBox::Type
+  rt.Type(owner.Box, "ended");
+  EXPECT_EQ(owner.Box.Text, "again");
 }
 
 TEST(Forms, ShowingAFormThatIsAlreadyShownModallyIsAFatalError) {

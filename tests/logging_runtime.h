@@ -53,6 +53,7 @@ class LoggingRuntime : public forms::Runtime {
   }
   void Close(forms::Form& f) { DeliverClose(f); }
   void Key(int code) { DeliverKeyDown(code, 0); }
+  void Type(forms::TextBox& box, const std::string& utf8) { DeliverText(box, utf8); }
   void Tick(forms::Timer& t) { DeliverTimer(t); }
 };
 

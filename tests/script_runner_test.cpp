@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "decimal_cases.h"
 #include "quorrel_version.h"
 #include "testkit/script_session.h"
 
@@ -91,7 +93,7 @@ TEST(Script, TextTakesTheRestOfTheLineAfterOneBlank) {
       {"text NewHiScore 123456789012345678901234", "12345678901234567890"},
   };
   for (const Case& c : cases) {
-    ScriptSession s(kGo + "set Score 500\nset Lives 1\n" + kLoseBall + c.line + "\ndump\n");
+    ScriptSession s(GameOverAtNextTick(500) + "tick\n" + c.line + "\ndump\n");
     ASSERT_EQ(s.status, 0) << c.line << ": " << s.err.str();
     EXPECT_EQ(testkit::DumpField(s.Lines().back(), "NameBox"), "\"" + c.stored + "\"") << c.line;
   }
@@ -166,6 +168,29 @@ TEST(Script, LinesThatCannotRunStopWithStatusTwoNamingTheLine) {
   }
 }
 
+// A script's words are quoted in the message; a terminal must not act on
+// the control characters among them.
+TEST(Script, ControlCharactersOfABadLineAreShownAsEscapesInItsMessage) {
+  struct Case {
+    std::string line, message;
+  } cases[] = {
+      {"bog\x1b[2Jus", "unknown command 'bog\\x1b[2Jus'"},
+      {"tick 1\r2", "malformed integer '1\\x0d2'"},         // a carriage return inside the line
+      {"click \x07\x7f", "unknown button '\\x07\\x7f'"},
+      {"close \xc2\x9b" "31m", "unknown window '\\xc2\\x9b31m'"},  // U+009B, the one-character CSI
+      {"set Ball.Left 1\x1b", "malformed number '1\\x1b'"},
+      {"dump \x01", "extra word '\\x01'"},
+      // Printable text, UTF-8 included, and backslashes stay as they are.
+      {"caf\xc3\xa9 \\x1b", "unknown command 'caf\xc3\xa9'"},
+      {"set \xc2\xa0\\n 1", "unknown name '\xc2\xa0\\n'"},
+  };
+  for (const Case& c : cases) {
+    ScriptSession s("dump\n" + c.line + "\n");
+    EXPECT_EQ(s.status, 2);
+    EXPECT_EQ(s.err.str(), "line 2: " + c.message + "\n");
+  }
+}
+
 TEST(Script, LongestLineIsStillRead) {
   const std::string name(4096 - std::string("set HighScoreName ").size(), 'x');
   ScriptSession s("set HighScoreName " + name + "\ndump\n");
@@ -231,45 +256,21 @@ TEST(Script, TheClockSecondSeedsTheServe) {
   EXPECT_LE(*serves.rbegin(), 30);
 }
 
-TEST(Script, DecimalsThatFitAFloatAreStoredRoundedAndTinyOnesAsZero) {
-  const std::string zeros400(400, '0');
-  struct Case {
-    std::string number;
-    bool accepted;
-    std::string as;  // how it must dump: the same as this number (empty: not checked)
-  } cases[] = {
-      {"1e-400", true, "0"},
-      {"-1e-400", true, "-1e-46"},  // the same as any negative number that rounds to 0
-      {"1e-46", true, "0"},
-      {"-1e-46", true, "-0"},
-      {"0.0000000001e-400", true, "0"},
-      {"100000e-410", true, "0"},
-      {"1" + zeros400 + "e-800", true, "0"},
-      {"0." + zeros400 + "1", true, "0"},
-      {"1e-99999999999999999999", true, "0"},
-      {"3.4028235e38", true, "340282346638528859811704183484516925440"},  // the largest float
-      {"-3.4028235e38", true, "-340282346638528859811704183484516925440"},
-      {"1.5e3", true, "1500"},
-      {"3.5e38", false, ""},
-      {"1e39", false, ""},
-      {"0.001e310", false, ""},  // a double, but no float
-      {"1e400", false, ""},
-      {"1" + zeros400, false, ""},
-      {"1e99999999999999999999", false, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.number.size() > 40 ? c.number.substr(0, 40) + "..." : c.number);
-    ScriptSession s("set Ball.Left " + c.number + "\ndump\n");
-    if (!c.accepted) {
+TEST(Script, EachDecimalIsStoredAsItsNearestFloatOrRefused) {
+  for (const decimal_cases::Case& c : decimal_cases::Cases()) {
+    SCOPED_TRACE(c.decimal.size() > 60 ? c.decimal.substr(0, 60) + "..." : c.decimal);
+    ScriptSession s("set Ball.Left " + c.decimal + "\ndump\n");
+    if (!c.nearest) {
       EXPECT_EQ(s.status, 2);
-      EXPECT_TRUE(s.err.str().starts_with("line 1: ")) << s.err.str();
+      EXPECT_EQ(s.err.str(), "line 1: number " + c.decimal + " does not fit a 32-bit float\n");
+      EXPECT_EQ(s.out.str(), "");
       continue;
     }
     ASSERT_EQ(s.status, 0) << s.err.str();
-    ScriptSession same("set Ball.Left " + c.as + "\ndump\n");
-    ASSERT_EQ(same.status, 0) << same.err.str();
-    EXPECT_EQ(testkit::DumpField(s.Lines().back(), "Ball"), testkit::DumpField(same.Lines().back(), "Ball"));
-    EXPECT_EQ(double(s.Game().Ball.Left), double(same.Game().Ball.Left));
+    EXPECT_EQ(testkit::DumpField(s.Lines().back(), "Ball"), "[" + c.printed + ",1800,255,255]");
+    const float stored = s.Game().Ball.Left.value();
+    EXPECT_EQ(stored, *c.nearest);
+    EXPECT_EQ(std::signbit(stored), std::signbit(*c.nearest));
   }
 }
 

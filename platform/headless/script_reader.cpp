@@ -11,8 +11,40 @@
 
 namespace headless {
 
+namespace {
+
+// The message with each control character (C0, DEL, and C1 as UTF-8 writes
+// it) shown as \xNN for each of its bytes, so that the words of a script
+// quoted in it reach a terminal as text and are never acted on.
+std::string QuoteControls(const std::string& message) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(message.size());
+  auto quote = [&](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(message[i]);
+    const unsigned char next = i + 1 < message.size() ? static_cast<unsigned char>(message[i + 1]) : 0;
+    if (c < 0x20 || c == 0x7f) {
+      quote(c);
+    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      quote(c);
+      quote(next);
+      ++i;
+    } else {
+      out += message[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 ScriptError::ScriptError(long line, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line) + ": " + message) {}
+    : std::runtime_error("line " + std::to_string(line) + ": " + QuoteControls(message)) {}
 
 IoError::IoError(const std::string& what_failed, int err)
     : std::runtime_error(what_failed + ": " + std::strerror(err)) {}

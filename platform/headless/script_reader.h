@@ -11,7 +11,8 @@
 
 namespace headless {
 
-// A line that cannot be run. what() already begins with "line N: ".
+// A line that cannot be run. what() already begins with "line N: "; the
+// control characters of the message are shown as \xNN.
 class ScriptError : public std::runtime_error {
  public:
   ScriptError(long line, const std::string& message);

@@ -1,6 +1,8 @@
 #include "platform/qt/look.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -22,9 +24,9 @@ QFont ToQFont(const forms::Font& f) {
   return font;
 }
 
-FontDatabaseWarmUp::FontDatabaseWarmUp() : thread_([] { QFontDatabase::families(); }) {}
-
-FontDatabaseWarmUp::~FontDatabaseWarmUp() { thread_.join(); }
+FontDatabaseWarmUp::FontDatabaseWarmUp() {
+  QTimer::singleShot(0, QCoreApplication::instance(), [] { QFontDatabase::families(); });
+}
 
 namespace {
 

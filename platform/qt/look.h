@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QRect>
 #include <QRectF>
-#include <thread>
 
 #include "platform/forms.h"
 #include "platform/geometry.h"
@@ -34,20 +33,19 @@ inline constexpr double kSystemFaceScale = 0.77;
 QFont ToQFont(const forms::Font& f);
 
 // The first text a process draws waits for Qt to fill its font database from
-// fontconfig (every installed font listed and described: 10-12 ms here),
-// which is most of what that first text costs. This fills it on a thread of
-// its own from the moment it is made, while the first window is built and
-// mapped; the database is shared by every thread and guarded by Qt. Needs a
-// QGuiApplication; the destructor waits for the thread.
+// fontconfig (every installed font listed and described: 6-12 ms here), which
+// is most of what that first text costs. Made with the runtime, this has the
+// database filled on the first turn of the event loop: in the program that
+// turn comes right after the first window has been shown, and it sends the
+// window's map request to the window system before it fills the database, so
+// the database is filled while the window is mapped and its first paint finds
+// it ready. On the GUI thread, never on a thread of its own: the process can
+// end at any moment (Xlib's handler of a lost connection calls exit()), and
+// exit() tears down Qt's statics under any thread still using them. Needs a
+// QCoreApplication.
 class FontDatabaseWarmUp {
  public:
   FontDatabaseWarmUp();
-  ~FontDatabaseWarmUp();
-  FontDatabaseWarmUp(const FontDatabaseWarmUp&) = delete;
-  FontDatabaseWarmUp& operator=(const FontDatabaseWarmUp&) = delete;
-
- private:
-  std::thread thread_;
 };
 
 // The hatch pitch of the fill patterns, logical pixels.

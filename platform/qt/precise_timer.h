@@ -25,6 +25,9 @@ class PreciseTimer {
   void Start(std::int64_t period_ns);
   void Stop();
   bool Active() const { return schedule_.Active(); }
+  // The deadline armed next, CLOCK_MONOTONIC nanoseconds; inside the callback
+  // it is already the one after the tick that is running.
+  std::int64_t Deadline() const { return schedule_.Deadline(); }
 
   // Nanoseconds on CLOCK_MONOTONIC.
   static std::int64_t Now();

@@ -221,8 +221,13 @@ void QtRuntime::OnUnload(forms::Form& f) {
     if (it != timers_.end()) it->second->Stop();
   }
   NoteFrame();
-  if (FormWindow* w = WindowOf(f)) w->hide();
+  FormWindow* w = WindowOf(f);
+  if (w != nullptr) w->hide();
   WakeLoops();
+  // Unloading the start-up form ends the program once this returns. Inside
+  // a delivered event the loops return after it; an end reached outside one
+  // (a call from a test, say) wakes them from the event loop.
+  if (w != nullptr && &f == StartupForm()) QTimer::singleShot(0, w, [this] { WakeLoops(); });
 }
 
 // --- loops --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +99,17 @@ std::vector<std::string> WithQuietLeakReport(std::vector<std::string> env) {
 }
 
 XSession::XSession(const std::string& openbox_config, const std::string& screen) {
+  try {
+    Start(openbox_config, screen);
+  } catch (...) {
+    Teardown();  // whatever was started before the failure
+    throw;
+  }
+}
+
+XSession::~XSession() { Teardown(); }
+
+void XSession::Start(const std::string& openbox_config, const std::string& screen) {
   unsetenv("WAYLAND_DISPLAY");
   if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
     std::string dir = std::filesystem::temp_directory_path() / "quorrel-runtime-XXXXXX";
@@ -128,31 +140,59 @@ XSession::XSession(const std::string& openbox_config, const std::string& screen)
   XSelectInput(dpy_, root, SubstructureNotifyMask | StructureNotifyMask | PropertyChangeMask);
   XSync(dpy_, False);
 
-  wm_ = Spawn({"openbox", "--config-file", openbox_config}, {"DISPLAY=" + display_name_},
-              DevNull(), DevNull());
-  const Atom check = AtomNamed("_NET_SUPPORTING_WM_CHECK");
-  const bool wm_up = WaitFor(
-      [&] {
-        Atom type;
-        int format;
-        unsigned long n = 0, after;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(dpy_, root, check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data);
-        if (data != nullptr) XFree(data);
-        return n == 1;
-      },
-      std::chrono::seconds(20));
-  if (!wm_up) throw std::runtime_error("openbox did not start");
-  clients_.clear();  // openbox's own windows are not the program's
+  // openbox claims the screen (and sets _NET_SUPPORTING_WM_CHECK) first,
+  // then reads its theme and takes in the windows already there; a window
+  // mapped in between may never be managed. It runs the start-up command
+  // only once all that is done, just before it begins handling events: that
+  // command writes to a FIFO read here. The FIFO is opened for writing too,
+  // so that no end-of-file is seen before openbox's command opens it.
+  std::string ready_dir = std::filesystem::temp_directory_path() / "quorrel-wm-XXXXXX";
+  if (mkdtemp(ready_dir.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  wm_ready_dir_ = ready_dir;
+  const std::string fifo = ready_dir + "/ready";
+  if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  const int ready_fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (ready_fd < 0) throw std::runtime_error("cannot open " + fifo);
+  wm_ = Spawn({"openbox", "--config-file", openbox_config, "--startup",
+               "sh -c 'echo ready >\"$QUORREL_WM_READY\"'"},
+              {"DISPLAY=" + display_name_, "QUORREL_WM_READY=" + fifo}, DevNull(), DevNull());
+  std::string said;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  bool wm_exited = false;
+  while (said.find('\n') == std::string::npos && Clock::now() < deadline) {
+    if (waitpid(wm_, nullptr, WNOHANG) == wm_) {
+      wm_exited = true;
+      wm_ = -1;
+      break;
+    }
+    pollfd pfd{ready_fd, POLLIN, 0};
+    if (poll(&pfd, 1, 100) > 0) {
+      char buf[64];
+      const ssize_t n = read(ready_fd, buf, sizeof buf);
+      if (n > 0) said.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  close(ready_fd);
+  if (wm_exited) throw std::runtime_error("openbox exited while starting");
+  if (said != "ready\n") throw std::runtime_error("openbox did not finish starting");
+  // openbox's own windows are not the program's.
+  XSync(dpy_, False);
+  while (XPending(dpy_) > 0) {
+    XEvent e;
+    XNextEvent(dpy_, &e);
+    Handle(e);
+  }
+  clients_.clear();
 }
 
-XSession::~XSession() {
+void XSession::Teardown() {
   if (dpy_ != nullptr) XCloseDisplay(dpy_);
   Stop(wm_);
   Stop(xvfb_);
+  std::error_code ignored;
+  if (!wm_ready_dir_.empty()) std::filesystem::remove_all(wm_ready_dir_, ignored);
   if (!runtime_dir_.empty()) {
     unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ignored;
     std::filesystem::remove_all(runtime_dir_, ignored);
   }
 }
@@ -200,6 +240,7 @@ void XSession::Handle(const XEvent& e) {
     default:
       break;
   }
+  if (observer_) observer_(e);
 }
 
 void XSession::FakeKey(unsigned keycode, bool press) {

@@ -49,6 +49,10 @@ class XSession {
   Window FindMapped(const std::string& title, int width, int height);
   // Every top-level window created since the session began.
   const std::map<Window, Client>& Clients() const { return clients_; }
+  // Hands every X event read from here on to `observer`, once the session
+  // has taken it in (an empty one stops that): for what a caller follows
+  // beyond the windows, such as their damage.
+  void OnEvent(std::function<void(const XEvent&)> observer) { observer_ = std::move(observer); }
 
   std::string Title(Window w);
   // The client area's position on the screen.
@@ -77,6 +81,8 @@ class XSession {
   int Run(const std::vector<std::string>& argv);
 
  private:
+  void Start(const std::string& openbox_config, const std::string& screen);
+  void Teardown();
   void Handle(const XEvent& e);
   void Track(Window w, int width, int height);
 
@@ -84,7 +90,9 @@ class XSession {
   Display* dpy_ = nullptr;
   std::string display_name_;
   std::string runtime_dir_;  // made here, removed with the session
+  std::string wm_ready_dir_;  // holds the FIFO openbox says it is ready on
   std::map<Window, Client> clients_;
+  std::function<void(const XEvent&)> observer_;
   long ping_sent_ = 0, pong_seen_ = 0;
 };
 

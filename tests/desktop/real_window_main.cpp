@@ -1,6 +1,8 @@
-// The real-window tests start their own X server. Where none can be started
-// (a package build daemon has no Xvfb that works), every test that needs one
-// is skipped with the reason; in CI (CI=true) that is a failure instead.
+// The real-window tests start their own X server (Xvfb) and window manager
+// (openbox); both run in a package build's chroot as anywhere else. Where
+// they cannot be started (not installed, or no room to run them), every test
+// that needs them is skipped with the reason; in CI (CI=true) that is a
+// failure instead.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,12 +29,13 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/program.h"
 #include "testkit/dump_field.h"
 #include "testkit/script_lines.h"
+#include "testkit/steering.h"
 #include "testkit/window_geometry.h"
 #include "testkit/x/x_session.h"
 // After the harness, which includes Qt before Xlib.
@@ -49,7 +49,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFieldWidth = 7230;  // frmGame.Width, twips
+namespace steering = testkit::steering;
+
 constexpr int kStartingHighScore = 150;
 constexpr auto kWindowTimeout = 20s;
 // A click anywhere in the pause window goes on.
@@ -89,23 +90,43 @@ class GrowingFile {
   std::string partial_;
 };
 
+// The playfield as the game lays it out: its width, and each brick's box.
+struct Playfield {
+  double width;
+  std::vector<forms::Box> bricks;
+};
+const Playfield& Designed() {
+  static const Playfield field = [] {
+    forms::NullRuntime rt;
+    Program p(rt);
+    Playfield f{p.frmGame.Width(), {}};
+    for (int i = 0; i < frmGameForm::kBrickCount; ++i) {
+      const forms::Shape& b = p.frmGame.Bricks(i);
+      f.bricks.push_back({b.Left, b.Top, b.Width, b.Height});
+    }
+    return f;
+  }();
+  return field;
+}
+
 // What the bot reads of a dump line.
 struct State {
-  double ball_left = 0, ball_top = 0, ball_size = 0, bat_left = 0, bat_top = 0, bat_width = 0;
-  int ball_dx = 0, ball_dy = 0, bat_dx = 0, lives = 0, score = 0, high_score = 0;
+  steering::Play play{};
+  int lives = 0, score = 0, high_score = 0;
   std::string name_box;
   std::vector<int> standing;  // the bricks still there
 };
 
 std::optional<State> ReadState(const std::string& dump) {
   State s;
-  double ball_h = 0, bat_h = 0;
-  const auto box = [&](const char* key, double& l, double& t, double& w, double& h) {
-    return std::sscanf(testkit::DumpField(dump, key).c_str(), "[%lf,%lf,%lf,%lf]", &l, &t, &w, &h) == 4;
+  s.play.field_width = Designed().width;
+  const auto box = [&](const char* key, forms::Box& b) {
+    return std::sscanf(testkit::DumpField(dump, key).c_str(), "[%lf,%lf,%lf,%lf]", &b.Left, &b.Top, &b.Width,
+                       &b.Height) == 4;
   };
   const auto num = [&](const char* key, int& v) { return std::sscanf(testkit::DumpField(dump, key).c_str(), "%d", &v) == 1; };
-  if (!box("Ball", s.ball_left, s.ball_top, s.ball_size, ball_h) || !box("Bat", s.bat_left, s.bat_top, s.bat_width, bat_h) ||
-      !num("BallDX", s.ball_dx) || !num("BallDY", s.ball_dy) || !num("BatDX", s.bat_dx) || !num("Lives", s.lives) ||
+  if (!box("Ball", s.play.ball) || !box("Bat", s.play.bat) || !num("BallDX", s.play.ball_dx) ||
+      !num("BallDY", s.play.ball_dy) || !num("BatDX", s.play.bat_dx) || !num("Lives", s.lives) ||
       !num("Score", s.score) || !num("HighScore", s.high_score))
     return std::nullopt;
   s.name_box = testkit::DumpField(dump, "NameBox");
@@ -118,37 +139,9 @@ std::optional<State> ReadState(const std::string& dump) {
   return s;
 }
 
-// Where brick i stands (three staggered rows, half bricks at the row ends):
-// its centre across and its bottom edge, in twips.
-struct BrickSpot {
-  double centre, bottom;
-};
-BrickSpot Spot(int i) {
-  constexpr double kHeight = 255, kWide = 1215, kHalf = 615;
-  if (i <= 5) return {1200.0 * i + kWide / 2, 1200 + kHeight};
-  if (i <= 10) return {600 + 1200.0 * (i - 6) + kWide / 2, 960 + kHeight};
-  if (i <= 15) return {600 + 1200.0 * (i - 11) + kWide / 2, 1440 + kHeight};
-  const double left = i <= 17 ? 0 : 6600, top = i == 16 || i == 19 ? 960 : 1440;
-  return {left + kHalf / 2, top + kHeight};
-}
-
-// The bat's speed after one push of an arrow key (+1 right, -1 left): a push
-// against the bat's course halves the speed first.
-int Pushed(int v, int direction) {
-  if (v * direction < 0) v = static_cast<int>(std::nearbyint(v / 2.0));
-  return v + 50 * direction;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
 }
 
 // Runs a program to its end with its standard output in a file; its status.
@@ -311,43 +304,27 @@ class RecordAndReplay : public ::testing::Test {
         continue;
       }
       if (done(*s)) return Stop::Done;
-      // Where the ball's centre will be when it reaches the bat, folding its
-      // path at the side walls; while it rises, where it is.
-      double target = s->ball_left + s->ball_size / 2;
-      if (s->ball_dy > 0) {
+      const steering::Play& now = s->play;
+      double target = steering::Landing(now);
+      if (now.ball_dy > 0) {
         if (last_dy <= 0 && !s->standing.empty())
           brick = s->standing[std::uniform_int_distribution<std::size_t>(0, s->standing.size() - 1)(rng_)];
-        const double ticks = std::max(0.0, (s->bat_top - (s->ball_top + s->ball_size)) / s->ball_dy);
-        const double span = kFieldWidth - s->ball_size;
-        double at = std::fmod(s->ball_left + s->ball_dx * ticks, 2 * span);
-        if (at < 0) at += 2 * span;
-        if (at > span) at = 2 * span - at;
-        const double landing = at + s->ball_size / 2;
         // The bounce gives BallDX = BatDX / 2 - (bat's centre - ball's) / 5:
         // a bat nearly at rest that far to the side sends the ball on.
         double dx = 0;
         if (brick >= 0) {
-          const BrickSpot spot = Spot(brick);
-          const double rise = std::max(1.0, (s->bat_top - s->ball_size - spot.bottom) / s->ball_dy);
-          dx = std::clamp((spot.centre - landing) / rise, -120.0, 120.0);
+          const forms::Box& b = Designed().bricks[static_cast<std::size_t>(brick)];
+          const double rise = std::max(1.0, (now.bat.Top - now.ball.Height - (b.Top + b.Height)) / now.ball_dy);
+          dx = std::clamp((b.Left + b.Width / 2 - target) / rise, -120.0, 120.0);
         }
-        target = landing - 5 * dx;
+        target -= 5 * dx;
       }
-      last_dy = s->ball_dy;
-      if (aim == Aim::Miss) target = target < kFieldWidth / 2 ? kFieldWidth : 0;
-      // A bat glides about five times its speed; push it to the speed that
-      // brings it there.
-      const double error = target - (s->bat_left + s->bat_width / 2);
-      const int want = static_cast<int>(std::clamp(error / 5, -540.0, 540.0));
-      int v = s->bat_dx, taps = 0;
-      for (; taps < 4; ++taps) {
-        const int direction = want > v + 25 && v < 500 ? 1 : want < v - 25 && v > -500 ? -1 : 0;
-        if (direction == 0) break;
-        v = Pushed(v, direction);
-        Tap(direction > 0 ? XK_Right : XK_Left);
-      }
+      last_dy = now.ball_dy;
+      if (aim == Aim::Miss) target = target < now.field_width / 2 ? now.field_width : 0;
+      const std::vector<int> pushes = steering::Pushes(now, target);
+      for (const int direction : pushes) Tap(direction > 0 ? XK_Right : XK_Left);
       // Decide again once the taps and the next tick have been taken down.
-      WaitForEvents(taps + 1);
+      WaitForEvents(static_cast<long>(pushes.size()) + 1);
     }
     return Stop::Timeout;
   }
@@ -401,7 +378,7 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
   // A ball lost with the left arrow held down: the bat runs to the wall. The
   // key goes down as the ball leaves the bat, so that it is held long enough
   // for the server to repeat it.
-  ASSERT_EQ(Play([](const State& s) { return s.ball_dy < 0; }, Aim::Catch, 30s), Stop::Done);
+  ASSERT_EQ(Play([](const State& s) { return s.play.ball_dy < 0; }, Aim::Catch, 30s), Stop::Done);
   const long repeated = Hold(XK_Left, [](const State& s) { return s.lives < 3; }, 30s);
   EXPECT_GT(repeated, 3) << "the held key was not repeated";
   ASSERT_EQ(Now().value_or(State{}).lives, 2);
@@ -457,19 +434,19 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
   ASSERT_EQ(RunToFile({QUORREL_SCRIPT, out_}, replay), 0);
   const std::string want = ReadFile(out_ + ".expected"), got = ReadFile(replay);
   if (got != want) {
-    const std::vector<std::string> w = Lines(want), g = Lines(got);
+    const std::vector<std::string> w = testkit::Lines(want), g = testkit::Lines(got);
     std::size_t i = 0;
     while (i < w.size() && i < g.size() && w[i] == g[i]) ++i;
     ADD_FAILURE() << "the replay of " << out_ << " differs from the recording at line " << i + 1 << " of "
                   << w.size() << "\n  recorded: " << (i < w.size() ? w[i] : "<nothing>")
                   << "\n  replayed: " << (i < g.size() ? g[i] : "<nothing>");
   }
-  const std::vector<std::string> states = Lines(want);
+  const std::vector<std::string> states = testkit::Lines(want);
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.back(), "ended");
 
   // What the session went through, from the script and the states.
-  const std::vector<std::string> script = Lines(ReadFile(out_));
+  const std::vector<std::string> script = testkit::Lines(ReadFile(out_));
   const auto count = [&](const std::string& line) { return std::count(script.begin(), script.end(), line); };
   std::map<std::string, long> events;  // by command; dump, clock and set act at once
   for (const testkit::ScriptLine& l : testkit::ReadScriptLines(ReadFile(out_))) ++events[l.words[0]];

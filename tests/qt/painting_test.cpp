@@ -17,7 +17,7 @@
 namespace {
 
 QColor Px(const QImage& img, double x_twips, double y_twips) {
-  return img.pixelColor(static_cast<int>(x_twips / 15), static_cast<int>(y_twips / 15));
+  return img.pixelColor(static_cast<int>(forms::TwipsToPixels(x_twips)), static_cast<int>(forms::TwipsToPixels(y_twips)));
 }
 
 // The playfield as painted on a new game, pixel by pixel where it matters.
@@ -105,7 +105,7 @@ TEST(Painting, StackingOrder) {
     g.tmrGameSpeed.Enabled(vb::False);
     const double bat_mid = g.Bat.Left + g.Bat.Width / 2;
     cases = {
-        {"bat", bat_mid - 127, g.Bat.Top + 60, QPoint(int(bat_mid / 15), int((g.Bat.Top + 187) / 15)), false},
+        {"bat", bat_mid - 127, g.Bat.Top + 60, QPoint(int(forms::TwipsToPixels(bat_mid)), int(forms::TwipsToPixels(g.Bat.Top + 187))), false},
         // Bricks(7): 120..201 x 64..81 px; (162, 74) is on a "\" line.
         {"brick 7", 2300, 970, QPoint(162, 74), true},
         // Bricks(16): 0..41 x 64..81 px; (22, 78) is on a "\" line.

@@ -46,30 +46,35 @@ TEST(PreciseTimer, KeepsFiringWhileItsOwnCallbackRunsANestedLoop) {
 
 TEST(PreciseTimer, ALateWakeUpFiresOnceAndKeepsTheSchedule) {
   // A stall of 7.5 periods: a schedule kept from the last wake-up would put
-  // the third tick half a period off the grid; catching up would fire it at once.
+  // the next deadline half a period off the grid; catching up would fire the
+  // missed ones as a burst. The deadlines the timer arms are read, not the
+  // wake-up times, so a loaded machine cannot change the answer.
   constexpr std::int64_t kPeriodNs = 80'000'000;
   constexpr std::int64_t kStallNs = 7 * kPeriodNs + kPeriodNs / 2;
   QEventLoop loop;
-  std::vector<std::int64_t> at;
-  std::int64_t started = 0;
+  std::vector<std::int64_t> next;  // the deadline armed after each tick
+  std::int64_t stall_ended = 0;
+  qtrt::PreciseTimer* self = nullptr;
   qtrt::PreciseTimer timer([&] {
-    at.push_back(qtrt::PreciseTimer::Now());
-    if (at.size() == 1) {  // the event loop is stuck for several periods
+    next.push_back(self->Deadline());
+    if (next.size() == 1) {  // the event loop is stuck for several periods
       const std::int64_t until = qtrt::PreciseTimer::Now() + kStallNs;
       while (qtrt::PreciseTimer::Now() < until) {
       }
+      stall_ended = qtrt::PreciseTimer::Now();
     }
-    if (at.size() == 3) loop.exit(0);
+    if (next.size() == 3) loop.exit(0);
   });
-  started = qtrt::PreciseTimer::Now();
+  self = &timer;
   timer.Start(kPeriodNs);
+  const std::int64_t first = timer.Deadline();
   RunUntil(timer, [] { return false; }, loop);
-  ASSERT_EQ(at.size(), 3u);
-  // No burst of catch-up ticks after the stall: the third tick waits for a
-  // deadline of its own, on the grid of the first.
-  EXPECT_GT(at[2] - at[1], kPeriodNs / 4);
-  const std::int64_t phase = (at[2] - started) % kPeriodNs;  // lateness past a grid point
-  EXPECT_LT(phase, kPeriodNs / 4) << "phase " << phase;
+  ASSERT_EQ(next.size(), 3u);
+  for (const std::int64_t d : next) EXPECT_EQ((d - first) % kPeriodNs, 0) << "off the grid of the first deadline";
+  // The tick after the stall is the only one for it: the deadline it arms
+  // lies ahead of the stall's end, and the next tick waits for it.
+  EXPECT_GT(next[1], stall_ended);
+  EXPECT_EQ(next[2] - next[1], kPeriodNs);
 }
 
 TEST(PreciseTimer, StopAndRestart) {
@@ -98,23 +103,28 @@ TEST(PreciseTimer, ARestartInsideATickTakesEffectFromThatMoment) {
   constexpr std::int64_t kNewPeriodNs = 20'000'000;
   QEventLoop loop;
   std::vector<std::int64_t> at;
-  std::int64_t restarted = 0;
+  std::int64_t before_restart = 0, after_restart = 0, armed = 0, armed_after_second = 0;
   qtrt::PreciseTimer* self = nullptr;
   qtrt::PreciseTimer timer([&] {
     at.push_back(qtrt::PreciseTimer::Now());
     if (at.size() == 1) {
-      restarted = qtrt::PreciseTimer::Now();
+      before_restart = qtrt::PreciseTimer::Now();
       self->Start(kNewPeriodNs);
+      after_restart = qtrt::PreciseTimer::Now();
+      armed = self->Deadline();
     }
+    if (at.size() == 2) armed_after_second = self->Deadline();
     if (at.size() == 3) loop.exit(0);
   });
   self = &timer;
   timer.Start(kOldPeriodNs);
   RunUntil(timer, [] { return false; }, loop);
   ASSERT_EQ(at.size(), 3u);
-  EXPECT_GE(at[1] - restarted, kNewPeriodNs);
-  EXPECT_LT(at[1] - restarted, kOldPeriodNs / 2) << "still on the old schedule";
-  EXPECT_GE(at[2] - restarted, 2 * kNewPeriodNs);
+  EXPECT_GE(armed, before_restart + kNewPeriodNs);
+  EXPECT_LE(armed, after_restart + kNewPeriodNs) << "still on the old schedule";
+  EXPECT_GE(at[1], armed) << "fired before its deadline";
+  EXPECT_EQ((armed_after_second - armed) % kNewPeriodNs, 0) << "off the new period's grid";
+  EXPECT_GT(armed_after_second, armed);
 }
 
 }  // namespace

@@ -20,12 +20,12 @@
 #include <tuple>
 #include <vector>
 
-#include "../closing_phases.h"
 #include "script/dump_line.h"
 #include "script/state_commands.h"
 #include "session.h"
 #include "testkit/dump_field.h"
 #include "testkit/script_lines.h"
+#include "tests/closing_phases.h"
 
 namespace {
 

@@ -75,3 +75,15 @@ TEST(QtEnding, AnEndInsideAWindowOpenedInsideATickResumesNoTickOnTheStack) {
     EXPECT_EQ(s.p.Lives, 1);        // the wall check would have lost it
   }
 }
+
+// The game window unloaded by a call from outside any event the runtime
+// delivered (as a test does when a step never comes): the program ends and
+// Run returns, though no further event comes to wake its loop.
+TEST(QtEnding, AnEndReachedOutsideADeliveredEventEndsTheMainLoop) {
+  Session s;
+  s.StartPlay();
+  s.drive.Then("unload the game window from outside an event", [&] { s.p.frmGame.Unload(); });
+  s.RunProgram();
+  EXPECT_TRUE(s.rt.Ending());
+  EXPECT_FALSE(s.Shown(s.p.frmGame));
+}

@@ -247,7 +247,7 @@ TEST(QtGame, WindowsHaveTheirDeclaredLooks) {
       if (QWidget* cw = w->ControlWidget(control)) {
         EXPECT_EQ(cw->toolTip().toStdString(), tip) << control;
       } else {  // a painted label
-        const QPointF centre((c->Left + c->Width / 2) / 15, (c->Top + c->Height / 2) / 15);
+        const QPointF centre(forms::TwipsToPixels(c->Left + c->Width / 2), forms::TwipsToPixels(c->Top + c->Height / 2));
         EXPECT_EQ(w->PaintedToolTipAt(centre).toStdString(), tip) << control;
       }
       if (auto* b = qobject_cast<QPushButton*>(w->ControlWidget(control))) {

@@ -11,15 +11,9 @@
 #include "record/recorder.h"
 #include "script/script_runner.h"
 #include "session.h"
+#include "testkit/script_lines.h"
 
 namespace {
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 std::string Replay(const std::string& script, int& status) {
   headless::StringSource in(script);
@@ -72,7 +66,7 @@ TEST(Recorder, WhatTheRuntimeDeliversReplaysToTheSameStates) {
   EXPECT_EQ(rec.counts().left_out, 2);
   EXPECT_EQ(rec.counts().clicks, 2);  // Go! and Continue...
   EXPECT_EQ(rec.counts().closes, 1);  // the game window, at the end
-  const std::vector<std::string> lines = LinesOf(r.script.str());
+  const std::vector<std::string> lines = testkit::Lines(r.script.str());
   const auto pause = std::find(lines.begin(), lines.end(), "key 80");
   ASSERT_NE(pause, lines.end());
   const auto turned_away = std::find(pause, lines.end(), "key 37");
@@ -84,7 +78,7 @@ TEST(Recorder, WhatTheRuntimeDeliversReplaysToTheSameStates) {
   int status = -1;
   EXPECT_EQ(Replay(r.script.str(), status), r.expected.str());
   EXPECT_EQ(status, script::kExitOk);
-  const std::vector<std::string> states = LinesOf(r.expected.str());
+  const std::vector<std::string> states = testkit::Lines(r.expected.str());
   ASSERT_GE(states.size(), 2u);
   EXPECT_EQ(states.back(), "ended");
   EXPECT_EQ(static_cast<long>(states.size()) - 1, rec.counts().Events());
@@ -105,14 +99,14 @@ TEST(Recorder, StopsAtATextNoLineCanCarry) {
   const std::string text = r.script.str();
   const std::size_t stop = text.find("# the recording stops here");
   ASSERT_NE(stop, std::string::npos) << text;
-  for (const std::string& l : LinesOf(text.substr(stop))) EXPECT_EQ(l.rfind("# ", 0), 0u) << l;
+  for (const std::string& l : testkit::Lines(text.substr(stop))) EXPECT_EQ(l.rfind("# ", 0), 0u) << l;
   int status = -1;
   EXPECT_EQ(Replay(text, status), r.expected.str());
   EXPECT_EQ(status, script::kExitOk);
   EXPECT_EQ(r.expected.str().find("ended"), std::string::npos);
   // One state before each event taken down: the start-up one, then one after
   // each but the last.
-  EXPECT_EQ(static_cast<long>(LinesOf(r.expected.str()).size()), r.rec.counts().Events());
+  EXPECT_EQ(static_cast<long>(testkit::Lines(r.expected.str()).size()), r.rec.counts().Events());
 }
 
 }  // namespace

@@ -16,8 +16,6 @@
 #include <tuple>
 #include <vector>
 
-#include "../closing_phases.h"
-#include "../name_box_cases.h"
 #include "platform/headless/script_reader.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/wide.h"
@@ -26,6 +24,8 @@
 #include "script/state_commands.h"
 #include "testkit/dump_field.h"
 #include "testkit/script_lines.h"
+#include "tests/closing_phases.h"
+#include "tests/name_box_cases.h"
 
 namespace {
 
