@@ -233,6 +233,12 @@ HWND FormWindow::FirstFocus() const {
   return nullptr;
 }
 
+void FormWindow::Place(const RECT& window) {
+  placed_ = window;
+  SetWindowPos(hwnd_, nullptr, window.left, window.top, window.right - window.left, window.bottom - window.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // --- painting -------------------------------------------------------------------------
 
 void FormWindow::Paint() {
@@ -339,8 +345,8 @@ void FormWindow::DpiChanged(UINT dpi, const RECT& suggested) {
   dpi_ = dpi;
   const forms::Margins f = Frame(dpi_);
   const SIZE c = ClientSize();
-  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, c.cx + f.left + f.right, c.cy + f.top + f.bottom,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  Place(RECT{suggested.left, suggested.top, suggested.left + c.cx + f.left + f.right,
+             suggested.top + c.cy + f.top + f.bottom});
   Layout();
   repaint_.Reset();
   UpdateChanged();
@@ -415,6 +421,7 @@ LRESULT FormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_EXITSIZEMOVE:
       KillTimer(hwnd_, kServiceTimerId);
+      GetWindowRect(hwnd_, &placed_);  // the player moved it
       return 0;
     case WM_TIMER:
       if (wp == kServiceTimerId) {

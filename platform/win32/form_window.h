@@ -43,6 +43,11 @@ class FormWindow {
   HWND ControlWindow(const std::string& name) const;
   // The control that takes the focus when the window opens, or nullptr.
   HWND FirstFocus() const;
+  // Where the window was put: by the runtime (Place), or by the player's
+  // last move of it. Under Wine the system's own idea of a window's place can
+  // lag behind for a while after an X window manager has taken the window in.
+  const RECT& Placed() const { return placed_; }
+  void Place(const RECT& window);
   // The window's client size in device pixels, from the form's twips.
   SIZE ClientSize() const;
   // The frame around the client area of every form window at `dpi`.
@@ -93,6 +98,7 @@ class FormWindow {
   bool shown_painted_ = false;    // painted on the screen at least once
   std::wstring tip_text_;         // the painted tool tip last handed out
   const forms::Control* tip_control_ = nullptr;
+  RECT placed_{};
   HBITMAP back_ = nullptr;        // the client area, painted off the screen
   SIZE back_size_{};
 };

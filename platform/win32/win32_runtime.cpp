@@ -153,19 +153,20 @@ void Win32Runtime::Place(FormWindow& w, forms::Form& f) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
+  const forms::Margins frame = FormWindow::Frame(w.Dpi());
   forms::IntRect owner{};
   if (game != nullptr) {
-    RECT client;
-    GetClientRect(game->Hwnd(), &client);
-    MapWindowPoints(game->Hwnd(), HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
-    owner = ToIntRect(client);
+    // The game window's client area, inside the frame of where it was put.
+    const RECT& around = game->Placed();
+    const forms::Margins game_frame = FormWindow::Frame(game->Dpi());
+    owner = {static_cast<int>(around.left) + game_frame.left, static_cast<int>(around.top) + game_frame.top,
+             static_cast<int>(around.right - around.left) - game_frame.left - game_frame.right,
+             static_cast<int>(around.bottom - around.top) - game_frame.top - game_frame.bottom};
   }
-  const forms::Margins frame = FormWindow::Frame(w.Dpi());
   const SIZE size = w.ClientSize();
   const forms::IntRect at = forms::PlaceWindow(static_cast<int>(size.cx), static_cast<int>(size.cy), frame,
                                                ToIntRect(info.rcWork), game != nullptr ? &owner : nullptr);
-  SetWindowPos(w.Hwnd(), nullptr, at.x - frame.left, at.y - frame.top, at.w + frame.left + frame.right,
-               at.h + frame.top + frame.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  w.Place(RECT{at.x - frame.left, at.y - frame.top, at.x + at.w + frame.right, at.y + at.h + frame.bottom});
 }
 
 void Win32Runtime::EnableInputWindow() {

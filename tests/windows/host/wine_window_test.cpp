@@ -133,6 +133,15 @@ Window TransientFor(XSession& x, Window w) {
   return owner;
 }
 
+// The share of light pixels in a picture: a button is mostly light, a window
+// whose contents never reached the screen is black.
+double LightShare(const QImage& picture) {
+  long light = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) light += qGray(picture.pixel(x, y)) > 128;
+  return picture.isNull() ? 0 : static_cast<double>(light) / (picture.width() * picture.height());
+}
+
 // The bat's centre column on the screen, or -1.
 int BatX(XSession& x, Window game) {
   int ball = -1, bat = -1;
@@ -149,6 +158,8 @@ int PlaySession(XSession& x, Child& program) {
   const Window menu = probe::WaitForWindow(x, "Quorrel", OuterW(kMenuW), OuterH(kMenuH), 60s);
   EXPECT_NE(menu, 0u) << "no menu of " << kMenuW << " x " << kMenuH << " pixels; stderr:\n" << program.Stderr();
   if (menu == 0) return -1;
+  EXPECT_TRUE(x.WaitFor([&] { return LightShare(Client(x, menu, kMenuW, kMenuH)) > 0.5; }, 10s))
+      << "the menu does not show on the screen";
   EXPECT_EQ(x.FindMapped("Quorrel", OuterW(kGameW), OuterH(kGameH)), 0u) << "the game window came before the menu";
 
   ClickClient(x, menu, geometry::kGoButton.x, geometry::kGoButton.y);
@@ -189,6 +200,8 @@ int PlaySession(XSession& x, Child& program) {
   EXPECT_NEAR(px + OuterW(kPauseW) / 2, gx + OuterW(kGameW) / 2, 2) << "the pause window is not centred on the game";
   EXPECT_NEAR(py + OuterH(kPauseH) / 2, gy + OuterH(kGameH) / 2, 2) << "the pause window is not centred on the game";
 
+  EXPECT_TRUE(x.WaitFor([&] { return LightShare(Client(x, pause, kPauseW, kPauseH)) > 0.5; }, 10s))
+      << "the pause window's button does not show on the screen";
   // Paused: the picture stands still, once the pause window has been drawn.
   // A click anywhere on the button continues, and the ball moves again.
   std::this_thread::sleep_for(500ms);
@@ -199,7 +212,6 @@ int PlaySession(XSession& x, Child& program) {
   ClickClient(x, pause, kPauseW / 4, kPauseH / 2);
   if (!x.WaitFor([&] { return x.FindMapped("Game paused...", OuterW(kPauseW), OuterH(kPauseH)) == 0; }, 10s)) {
     ADD_FAILURE() << "the click did not close the pause window";
-    x.Grab(DefaultRootWindow(x.Dpy())).save("/tmp/h18-fail-root.png");
   }
   EXPECT_TRUE(x.WaitFor([&] { return Client(x, game, kGameW, kGameH) != still; }, 10s))
       << "the game did not go on after the pause";
@@ -207,6 +219,9 @@ int PlaySession(XSession& x, Child& program) {
   x.RequestClose(game);
   const int status = program.Wait(30s);
   EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Quorrel", OuterW(kGameW), OuterH(kGameH)) == 0; }, 10s));
+  // Wine serves a prefix's windows on one X server at a time: the prefix's
+  // Wine goes before this X server does.
+  Shell("WINEPREFIX=" + WinePrefix::Path() + " wineserver -w");
   return status;
 }
 
