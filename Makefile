@@ -147,17 +147,19 @@ windows: deps-windows
 # quorrel.exe on a private X server, a session recorded there and replayed
 # by the Linux quorrel-script, and the installer. The tests that read the
 # windows from outside are built for Linux in WINDOWS_HOST_BUILD. The Wine
-# server of the build's prefix is kept running through the whole run: one
-# that ends while a test starts would fail that test.
+# server of the build's prefix is kept running through the whole run (one
+# that ends while a test starts would fail that test), with Wine's own
+# services started before the tests, so that none of them holds a test's
+# output open.
 test-windows: deps-test-windows
 	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_CMAKE_FLAGS) -DQUORREL_TESTS=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows-packages
 	cmake -S . -B $(WINDOWS_HOST_BUILD) $(CMAKE_FLAGS) -DQUORREL_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
 	cmake --build $(WINDOWS_HOST_BUILD) -j $(JOBS) --target wine_window_test quorrel-script
-	cd $(WINDOWS_BUILD) && WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wineprefix wineserver -p && \
-	  { ctest --output-on-failure --no-tests=error -j $(JOBS); status=$$?; \
-	    WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wineprefix wineserver -k; exit $$status; }
+	cd $(WINDOWS_BUILD) && export WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wineprefix && wineserver -p && \
+	  WINEDEBUG=-all wineboot >/dev/null 2>&1 && \
+	  { ctest --output-on-failure --no-tests=error -j $(JOBS); status=$$?; wineserver -k; exit $$status; }
 	cd $(WINDOWS_HOST_BUILD) && ctest --output-on-failure --no-tests=error -L wine -j $(JOBS)
 
 clean:

@@ -21,6 +21,9 @@ namespace {
 constexpr const wchar_t* kClassName = L"QuorrelForm";
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL, which the dialog keys send
 constexpr UINT_PTR kServiceTimerId = 1;
+constexpr UINT_PTR kSettleTimerId = 2;
+// How long after its first paint a window is moved by a pixel and back.
+constexpr UINT kSettleMs = 50;
 constexpr UINT_PTR kPaintedTipId = 1;  // the tool of the painted controls
 constexpr UINT kPaintAheadMessage = WM_APP + 1;
 constexpr int kCursorSizePx = 32;
@@ -233,6 +236,17 @@ HWND FormWindow::FirstFocus() const {
   return nullptr;
 }
 
+// Under Wine, a window that an X window manager has just taken in sometimes
+// stays black on the screen, over another window of the program, until the
+// window manager moves it; a move by a pixel and back, once the window is up,
+// brings its picture. Nothing to see anywhere else.
+void FormWindow::Settle() {
+  if (!Visible()) return;
+  const RECT r = placed_;
+  SetWindowPos(hwnd_, nullptr, r.left + 1, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void FormWindow::Place(const RECT& window) {
   placed_ = window;
   SetWindowPos(hwnd_, nullptr, window.left, window.top, window.right - window.left, window.bottom - window.top,
@@ -264,6 +278,10 @@ void FormWindow::Paint() {
   if (!shown_painted_) {
     shown_painted_ = true;
     rt_.FirstPainted(*this);
+  }
+  if (!settled_) {
+    settled_ = true;
+    SetTimer(hwnd_, kSettleTimerId, kSettleMs, nullptr);
   }
 }
 
@@ -364,6 +382,9 @@ LRESULT FormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       Paint();
       return 0;
+    case WM_SHOWWINDOW:
+      if (wp == FALSE) settled_ = false;  // shown again later: settled again
+      break;
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
     case WM_CLOSE:
@@ -424,6 +445,11 @@ LRESULT FormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       GetWindowRect(hwnd_, &placed_);  // the player moved it
       return 0;
     case WM_TIMER:
+      if (wp == kSettleTimerId) {
+        KillTimer(hwnd_, kSettleTimerId);
+        Settle();
+        return 0;
+      }
       if (wp == kServiceTimerId) {
         rt_.ServiceTimers();
         return 0;

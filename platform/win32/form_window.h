@@ -85,6 +85,7 @@ class FormWindow {
   void TextChanged(Child& ch);
   void PaintedTipText(NMTTDISPINFOW& info);
   void DpiChanged(UINT dpi, const RECT& suggested);
+  void Settle();
 
   Win32Runtime& rt_;
   forms::Form& form_;
@@ -96,6 +97,7 @@ class FormWindow {
   std::u16string accepted_;       // the name box's text as last let through
   bool setting_text_ = false;     // the runtime is writing a text box
   bool shown_painted_ = false;    // painted on the screen at least once
+  bool settled_ = false;          // moved by a pixel and back since it was shown
   std::wstring tip_text_;         // the painted tool tip last handed out
   const forms::Control* tip_control_ = nullptr;
   RECT placed_{};
