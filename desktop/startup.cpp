@@ -12,6 +12,7 @@
 #include <wayland-client.h>
 
 #include "desktop/icon.h"
+#include "platform/qt/display_loss.h"
 #include "platform/qt/look.h"
 
 namespace desktop {
@@ -143,6 +144,7 @@ std::string NoDisplayLine(const Starting& s) {
 }
 
 void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  qtrt::EndIfLostDisplay(type, message);
   if (type != QtFatalMsg) {
     starting->held.push_back({type, context.file != nullptr ? context.file : "",
                               context.function != nullptr ? context.function : "",
@@ -183,6 +185,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const cha
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   Starting s{program, ReadDisplayOptions(argc, argv), Env("QT_QPA_PLATFORM"), {}};
   ChoosePlatform(s.options);
+  qtrt::EndOnLostDisplay(program);
   starting = &s;
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
   auto app = std::make_unique<QApplication>(argc, argv);

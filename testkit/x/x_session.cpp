@@ -197,6 +197,13 @@ void XSession::Teardown() {
   }
 }
 
+void XSession::KillServer() {
+  kill(xvfb_, SIGKILL);
+  waitpid(xvfb_, nullptr, 0);
+  xvfb_ = -1;
+  dpy_ = nullptr;  // closing it would run into Xlib's I/O error handler, which exits
+}
+
 Atom XSession::AtomNamed(const char* name) { return XInternAtom(dpy_, name, False); }
 
 void XSession::Track(Window w, int width, int height) {

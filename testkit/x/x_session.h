@@ -79,6 +79,10 @@ class XSession {
   bool Ping(Window w, const std::function<bool()>& alive, std::chrono::milliseconds timeout);
   // Runs a command (xdotool ...) with DISPLAY set to this server; its status.
   int Run(const std::vector<std::string>& argv);
+  // Kills the X server at once (SIGKILL), as when it crashes under its
+  // clients. The session's own connection is dropped unclosed, so nothing of
+  // the session may be used after this but its destructor.
+  void KillServer();
 
  private:
   void Start(const std::string& openbox_config, const std::string& screen);
