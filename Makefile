@@ -36,6 +36,19 @@ BENCH_PACKAGES := $(TEST_PACKAGES) libbenchmark-dev hyperfine libxdamage-dev
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# The browser build: Debian's emscripten compiles the game to WebAssembly in
+# WASM_BUILD and writes the page's static folder to WEB_BUILD; node runs the
+# compiled tests, and the page is tested in Debian's Chromium, driven by
+# puppeteer-core from npm (tests/web/package-lock.json). WEB_NATIVE_BUILD
+# holds the native quorrel-script that replays a session played in the page.
+WASM_BUILD       ?= build-wasm
+WEB_BUILD        ?= build-web
+WEB_NATIVE_BUILD ?= build-web-native
+WEB_PORT         ?= 8080
+WEB_PACKAGES     := cmake make g++ emscripten nodejs chromium googletest librsvg2-bin fonts-dejavu-core
+# emcc's JavaScript optimiser finds Debian's acorn there.
+EMSDK_ENV        := NODE_PATH=/usr/share/nodejs
+
 # Windows: cross-built with mingw-w64 (GCC with POSIX threads), the icon
 # rendered and packed by rsvg-convert and icotool, the installer made by
 # NSIS; Wine runs what is built, for the tests, on a private X server with
@@ -51,7 +64,8 @@ WINDOWS_CMAKE_FLAGS  := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQU
 
 VERSION := $(shell sed -n 's/^project(Quorrel VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: all run test bench test-sanitize fuzz deb deps-run deps-test deps-bench deps-deb clean
+.PHONY: all run test check bench test-sanitize fuzz deb deps-run deps-test deps-bench deps-deb clean
+.PHONY: web play-web test-web bench-web deps-web
 .PHONY: windows test-windows deps-windows deps-test-windows
 
 all: test
@@ -86,10 +100,21 @@ run: deps-run
 	cmake --build $(BUILD) -j $(JOBS) --target quorrel
 	./$(BUILD)/quorrel
 
-test: deps-test
+# Build in BUILD, then run CTest there with the arguments given.
+define build_and_ctest
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) $(1)
+endef
+
+# The everyday run: every test but those labelled long, the sessions played
+# in real time for minutes (the record-and-replay session, the storm).
+test: deps-test
+	$(call build_and_ctest,-LE long)
+
+# Every test.
+check: deps-test
+	$(call build_and_ctest,)
 
 bench: deps-bench
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQUORREL_BENCH=ON
@@ -134,6 +159,41 @@ deb: deps-deb
 	  $(DEB_BUILD)/quorrel_$(VERSION)-*.changes
 	@ls $(DEB_BUILD)/*.deb
 
+# --- the browser ------------------------------------------------------------------
+# Node's own npm where it has one (NodeSource's package), else Debian's.
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES))
+	@command -v npm >/dev/null 2>&1 || $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+
+web: deps-web
+	$(EMSDK_ENV) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORREL_WEB_OUT=$(CURDIR)/$(WEB_BUILD)
+	$(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target quorrel-web quorrel-web-icons
+	@echo "The page is in $(WEB_BUILD)/: serve it with make play-web, or with any web server."
+
+play-web: web
+	node web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+
+# The headless suite and quorrel-script compiled to WebAssembly and run under
+# node (every test but those that start a process), then the page in a
+# headless Chromium.
+test-web: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	$(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS)
+	cd $(WASM_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) \
+	  -E '^(RealProgram[.]|layers|release_notes)'
+	cmake -S . -B $(WEB_NATIVE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORREL_QT=OFF -DQUORREL_TESTS=OFF
+	cmake --build $(WEB_NATIVE_BUILD) -j $(JOBS) --target quorrel-script
+	QUORREL_WEB=$(CURDIR)/$(WEB_BUILD) QUORREL_SCRIPT=$(CURDIR)/$(WEB_NATIVE_BUILD)/quorrel-script \
+	  QUORREL_WASM_BUILD=$(CURDIR)/$(WASM_BUILD) node --test --test-concurrency=1 tests/web/
+
+# The page against a bare canvas page on the same timer, in one run (a
+# measurement: it fails only when the page cannot be run).
+bench-web: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	QUORREL_WEB=$(CURDIR)/$(WEB_BUILD) node tests/web/bench_page.mjs
+
+# --- Windows ----------------------------------------------------------------------
 # The Windows programs and their packages, in WINDOWS_BUILD: quorrel.exe,
 # quorrel-script.exe, quorrel-VERSION-windows-x64.zip and
 # quorrel-VERSION-setup.exe.
@@ -163,4 +223,5 @@ test-windows: deps-test-windows
 	cd $(WINDOWS_HOST_BUILD) && ctest --output-on-failure --no-tests=error -L wine -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(WEB_NATIVE_BUILD) \
+	  $(WINDOWS_BUILD)

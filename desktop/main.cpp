@@ -42,5 +42,5 @@ int main(int argc, char** argv) {
   if (app == nullptr) return desktop::kNoDisplayExitStatus;
   qtrt::QtRuntime rt(desktop::GameIdentity());
   Program program(rt);
-  return rt.Exec([&] { program.Run(); });
+  return desktop::EndApplication(rt.Exec([&] { program.Run(); }));
 }

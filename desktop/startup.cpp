@@ -214,4 +214,17 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const cha
 
 qtrt::ProgramIdentity GameIdentity() { return {.Name = QStringLiteral("Quorrel"), .Icon = WindowIcon()}; }
 
+// Qt 6.4 stops its Wayland event thread first: that thread can quit holding
+// a read that the main thread had just prepared for it, and the
+// frame-callback thread, stopped next, is then left in wl_display_read_events
+// waiting for that read, while QApplication's destructor waits for it. Every
+// window is gone once the program has ended, and the compositor frees what
+// the connection held when the process ends.
+int EndApplication(int status) {
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return status;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
 }  // namespace desktop

@@ -29,4 +29,10 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const cha
 // The game as its windows show it: the title of the error box and the icon.
 qtrt::ProgramIdentity GameIdentity();
 
+// The status to return from main once the program has ended, after whatever
+// it must write is written. On Wayland the process ends here instead, with
+// that status and its output flushed: QApplication's destructor can wait
+// there forever (see startup.cpp).
+int EndApplication(int status);
+
 }  // namespace desktop

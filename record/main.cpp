@@ -60,18 +60,18 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
     std::_Exit(kExitRecording);
   });
-  if (!files.Create()) return kExitRecording;
+  if (!files.Create()) return desktop::EndApplication(kExitRecording);
   Recorder recorder(program, files);
-  if (!files.PutInPlace()) return kExitRecording;
+  if (!files.PutInPlace()) return desktop::EndApplication(kExitRecording);
 
   rt.SetDeliveryObserver(&recorder);
   const int status = rt.Exec([&] { program.Run(); });
   rt.SetDeliveryObserver(nullptr);
   recorder.Finish();
-  if (!files.Close()) return kExitRecording;
+  if (!files.Close()) return desktop::EndApplication(kExitRecording);
   if (!recorder.broken().empty()) {
     std::cerr << "quorrel-record: " << recorder.broken() << "; " << out_path << " holds the session up to there\n";
-    return kExitRecording;
+    return desktop::EndApplication(kExitRecording);
   }
-  return status;
+  return desktop::EndApplication(status);
 }

@@ -98,10 +98,17 @@ class WindowsOfTheGame : public ::testing::Test {
            Find(Windows(), k) != nullptr;
   }
   // The game window, once it has repainted on its own: a later picture of it
-  // differs from an earlier one.
+  // differs from an earlier one. False as soon as it is no longer shown.
   bool Repaints(const Open& game_window) {
     const QImage first = x.Grab(game_window.id);
-    return !first.isNull() && x.WaitFor([&] { return x.Grab(game_window.id) != first; }, kAnswerTimeout);
+    bool changed = false;
+    x.WaitFor(
+        [&] {
+          const auto c = x.Clients().find(game_window.id);
+          return c == x.Clients().end() || !c->second.mapped || (changed = x.Grab(game_window.id) != first);
+        },
+        kAnswerTimeout);
+    return !first.isNull() && changed;
   }
 };
 
@@ -195,8 +202,49 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
       ASSERT_TRUE(WindowsChangeFrom(before, *game)) << "nothing answers the click; windows open: " << before;
     }
   };
+  // What is open, by title, for the failure messages; and whether some
+  // client holds the pointer grabbed (a popup, say), which would take the
+  // clicks.
+  auto describe = [&] {
+    std::string t;
+    for (const Open& o : Windows()) t += "\"" + x.Title(o.id) + "\" ";
+    const Window root = DefaultRootWindow(x.Dpy());
+    const int grab = XGrabPointer(x.Dpy(), root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0,
+                                  CurrentTime);
+    if (grab == GrabSuccess) XUngrabPointer(x.Dpy(), CurrentTime);
+    const int keyboard_grab = XGrabKeyboard(x.Dpy(), root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard_grab == GrabSuccess) XUngrabKeyboard(x.Dpy(), CurrentTime);
+    Window r, c;
+    int rx, ry, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(x.Dpy(), root, &r, &c, &rx, &ry, &wx, &wy, &mask);
+    XSync(x.Dpy(), False);
+    t += game->Running() ? "(running" : "(ended";
+    t += grab == AlreadyGrabbed ? ", pointer grabbed" : "";
+    t += keyboard_grab == AlreadyGrabbed ? ", keyboard grabbed" : "";
+    if ((mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0)
+      t += ", buttons held " + std::to_string(mask >> 8 & 0x1f);
+    // Windows the window manager does not manage (menus, tool tips) shown.
+    Window root_back, parent, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(x.Dpy(), DefaultRootWindow(x.Dpy()), &root_back, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(x.Dpy(), children[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+            a.width > 1)
+          t += ", unmanaged " + std::to_string(a.width) + "x" + std::to_string(a.height) + " \"" +
+               x.Title(children[i]) + "\"";
+      }
+      if (children != nullptr) XFree(children);
+    }
+    return t + ")";
+  };
+  // P, the pause window, Continue... and the game window repainting. Where
+  // the storm left the last ball on its way out, the game can be over before
+  // the pause window comes, or just after Continue...: then on to play again.
   Open field{};
-  for (int attempt = 0; attempt < 5 && Find(Windows(), Kind::Pause) == nullptr; ++attempt) {
+  bool played_on = false;
+  for (int attempt = 0; attempt < 5 && !played_on; ++attempt) {
     reach_play();
     if (HasFatalFailure()) return;
     const std::vector<Open> open = Windows();
@@ -206,16 +254,20 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
     Press(x.KeycodeOf(XK_p));
     ASSERT_TRUE(WindowsChangeFrom("game ", *game)) << "P opens nothing; " << x.KeyboardState() << "\n"
                                                    << game->Stderr();
+    const std::vector<Open> now = Windows();
+    const Open* pause = Find(now, Kind::Pause);
+    if (pause == nullptr) continue;
+    EXPECT_EQ(x.Title(pause->id), "Game paused...");
+    ClickIn(*pause, 20, 20);
+    ASSERT_TRUE(x.WaitFor([&] { return Find(Windows(), Kind::Pause) == nullptr; }, kAnswerTimeout)) << describe();
+    played_on = Repaints(field);
+    ASSERT_TRUE(played_on || Find(Windows(), Kind::Game) == nullptr)
+        << "the game window stands still after Continue...; " << describe();
   }
-  ASSERT_NE(Find(Windows(), Kind::Pause), nullptr) << Names(Windows());
-  const Open pause = *Find(Windows(), Kind::Pause);
-  EXPECT_EQ(x.Title(pause.id), "Game paused...");
-  ClickIn(pause, 20, 20);
-  ASSERT_TRUE(x.WaitFor([&] { return Find(Windows(), Kind::Pause) == nullptr; }, kAnswerTimeout));
-  EXPECT_TRUE(Repaints(field)) << "the game window stands still after Continue...";
+  ASSERT_TRUE(played_on) << "no play after Continue... in five games; " << describe();
 
   x.RequestClose(field.id);
-  EXPECT_EQ(game->Wait(kAnswerTimeout), 0);
+  EXPECT_EQ(game->Wait(kAnswerTimeout), 0) << describe();
   EXPECT_EQ(game->Stderr(), "");
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +62,10 @@ constexpr auto kPlayBudget = 420s;
 // A character outside the Basic Multilingual Plane, U+1F642, and its UTF-8.
 constexpr char32_t kSmile = 0x1F642;
 constexpr const char* kSmileUtf8 = "\xF0\x9F\x99\x82";
+
+// The bot's choices come from this seed, printed by the test, so that a
+// failing run's choices can be made again; QUORREL_BOT_SEED gives another.
+constexpr std::uint32_t kBotSeed = 20240601;
 
 // A file another process writes as it goes, read a complete line at a time.
 class GrowingFile {
@@ -165,6 +170,16 @@ int RunToFile(std::vector<std::string> argv, const std::string& out_path) {
 class RecordAndReplay : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const char* seed = std::getenv("QUORREL_BOT_SEED")) {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(seed, &end, 10);
+      ASSERT_TRUE(*seed != '\0' && *end == '\0' && value <= UINT32_MAX)
+          << "QUORREL_BOT_SEED is not a number from 0 to " << UINT32_MAX << ": " << seed;
+      bot_seed_ = static_cast<std::uint32_t>(value);
+    }
+    rng_.seed(bot_seed_);
+    std::printf("bot seed %u (QUORREL_BOT_SEED sets another)\n", bot_seed_);
+    RecordProperty("bot_seed", std::to_string(bot_seed_));
     out_ = ::testing::TempDir() + "/quorrel-record-" + std::to_string(getpid()) + ".txt";
     BindKeysym(0x01000000 | kSmile);
     recorder_ = std::make_unique<Child>(std::vector<std::string>{QUORREL_RECORD, out_},
@@ -355,7 +370,8 @@ class RecordAndReplay : public ::testing::Test {
   long dumps_seen_ = 0, keys_seen_ = 0;
   int announcements_ = 0;
   Clock::time_point start_;
-  std::mt19937 rng_{std::random_device{}()};
+  std::uint32_t bot_seed_ = kBotSeed;
+  std::mt19937 rng_;
 };
 
 TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {

@@ -47,7 +47,7 @@ void CollectViews(const QJsonObject& node, std::vector<WaylandSession::View>& vi
                      QRect(rect.value("x").toInt() + inner.value("x").toInt(),
                            rect.value("y").toInt() + inner.value("y").toInt(), geometry.value("width").toInt(),
                            geometry.value("height").toInt()),
-                     node.value("focused").toBool()});
+                     node.value("focused").toBool(), node.value("border").toString() == "normal"});
   }
   for (const char* children : {"nodes", "floating_nodes"})
     for (const QJsonValue child : node.value(children).toArray()) CollectViews(child.toObject(), views);

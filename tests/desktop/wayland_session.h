@@ -36,6 +36,10 @@ class WaylandSession {
     int pid = 0;
     QRect content;  // where its surface's window geometry is on the output
     bool focused = false;
+    // Whether sway has put its title bar on the window yet. Until it has, it
+    // shows the window where it would stand without one, and once it does it
+    // moves the window down by the title bar's height.
+    bool title_bar = false;
   };
   std::vector<View> Views();
   // The first view of a program with this title and size, if one is shown.

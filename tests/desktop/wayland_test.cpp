@@ -118,11 +118,13 @@ bool Drawn(const QImage& shot) {
   return dark && light;
 }
 
-// The program's window with this title, once it has been drawn and stays
-// where it is between two looks; `view` keeps the last look.
+// The program's window with this title, once sway has put its title bar on
+// it, it has been drawn and it stays where it is between two looks; `view`
+// keeps the last look.
 bool Settled(WaylandSession& wl, int pid, const std::string& title, std::optional<View>& view) {
   std::optional<View> now = wl.Titled(pid, title);
-  const bool settled = now && view && now->content == view->content && Drawn(wl.Grab(now->content));
+  const bool settled = now && view && now->title_bar && view->title_bar && now->content == view->content &&
+                       Drawn(wl.Grab(now->content));
   view = now;
   return settled;
 }

@@ -1,0 +1,557 @@
+// The page's half of the web runtime, linked into the module as an emscripten
+// JavaScript library. It owns the DOM: one window element per form (title bar
+// with caption and close box, a client area with a canvas for the painted
+// controls and real buttons and inputs), the timers, and the queue of what the
+// player did. The C++ half (web_runtime.cpp) takes the events off the queue in
+// its loops, one at a time, sleeping through Asyncify while the queue is empty,
+// and tells this half what to show.
+//
+// Events the queue holds, as webrt_wait writes them (kind, a, b, c):
+//   1 timer  (timer id, arming token)      2 key   (key code, shift state)
+//   3 click  (form id, control id)         4 close (form id)
+//   5 text   (form id, control id, cursor; the text by webrt_event_text)
+//   6 hover  (form id, x, y in 1/16 px)    7 repaint (form id)
+
+mergeInto(LibraryManager.library, {
+  $WEBRT: {
+    desktop: null,    // the element the windows live in
+    windows: {},      // form id -> {root, client, canvas, widgets: {control id -> element}, ...}
+    queue: [],
+    text: null,       // the text of the event webrt_wait last returned
+    wake: null,       // set while the module sleeps in webrt_wait
+    timers: {},       // timer id -> setTimeout handle
+    paint: null,      // the painting in progress
+    patterns: {},
+    zTop: 10,
+    dpr: 1,
+
+    push: function(event) {
+      WEBRT.queue.push(event);
+      if (WEBRT.wake) {
+        var wake = WEBRT.wake;
+        WEBRT.wake = null;
+        wake();
+      }
+    },
+
+    rgb: function(v) {
+      return 'rgb(' + ((v >> 16) & 255) + ',' + ((v >> 8) & 255) + ',' + (v & 255) + ')';
+    },
+
+    font: function(familyPtr, px, weight) {
+      return (weight >= 700 ? 'bold ' : '') + px.toFixed(2) + 'px ' + UTF8ToString(familyPtr);
+    },
+
+    // Makes an element's text fit its box: the font shrinks in half-pixel
+    // steps while the text overflows (faces differ from one system to another).
+    fitText: function(el, px) {
+      var size = px;
+      el.style.fontSize = size + 'px';
+      while (size > 6 && (el.scrollWidth > el.clientWidth + 0.5 || el.scrollHeight > el.clientHeight + 0.5)) {
+        size -= 0.5;
+        el.style.fontSize = size + 'px';
+      }
+    },
+
+    // Lines of `text` broken at blanks to fit `width`; a word wider than the
+    // box stands on its own line.
+    wrap: function(ctx, text, width) {
+      var lines = [];
+      text.split('\n').forEach(function(paragraph) {
+        var words = paragraph.split(' '), line = '';
+        for (var i = 0; i < words.length; ++i) {
+          var tryLine = line === '' ? words[i] : line + ' ' + words[i];
+          if (line !== '' && ctx.measureText(tryLine).width > width) {
+            lines.push(line);
+            line = words[i];
+          } else {
+            line = tryLine;
+          }
+        }
+        lines.push(line);
+      });
+      return lines;
+    },
+
+    hatch: function(style, color) {
+      var key = style + ':' + color + ':' + WEBRT.dpr;
+      if (WEBRT.patterns[key]) return WEBRT.patterns[key];
+      // One tile of the lattice, fixed to the window's origin: pitch 8 logical
+      // pixels, lines one logical pixel wide, in device pixels.
+      var pitch = 8, d = WEBRT.dpr, size = Math.round(pitch * d);
+      var tile = document.createElement('canvas');
+      tile.width = size;
+      tile.height = size;
+      var t = tile.getContext('2d');
+      t.fillStyle = WEBRT.rgb(color);
+      var px = function(x, y) {
+        var x0 = Math.round(x * d), y0 = Math.round(y * d);
+        t.fillRect(x0, y0, Math.round((x + 1) * d) - x0, Math.round((y + 1) * d) - y0);
+      };
+      var down = style === 5 || style === 7, up = style === 4 || style === 7;
+      var horizontal = style === 2 || style === 6, vertical = style === 3 || style === 6;
+      for (var i = 0; i < pitch; ++i) {
+        if (down) px(i, i);                  // y - x a multiple of the pitch
+        if (up) px(i, pitch - 1 - i);        // x + y + 1 a multiple of the pitch
+        if (horizontal) px(i, 0);
+        if (vertical) px(0, i);
+      }
+      var pattern = WEBRT.paint.ctx.createPattern(tile, 'repeat');
+      WEBRT.patterns[key] = pattern;
+      return pattern;
+    },
+
+    outline: function(ctx, figure, x, y, w, h) {
+      ctx.beginPath();
+      if (figure === 1) ctx.ellipse(x + w / 2, y + h / 2, w / 2, h / 2, 0, 0, 2 * Math.PI);
+      else ctx.rect(x, y, w, h);
+    },
+
+    sizeCanvas: function(win) {
+      var d = window.devicePixelRatio || 1;
+      win.canvas.width = Math.round(win.w * d);
+      win.canvas.height = Math.round(win.h * d);
+    },
+
+    raise: function(win) {
+      win.root.style.zIndex = String(++WEBRT.zTop);
+    },
+
+    makeMovable: function(win) {
+      var bar = win.bar, start = null;
+      bar.addEventListener('pointerdown', function(e) {
+        if (e.button !== 0 || e.target.closest('button')) return;
+        start = {x: e.clientX, y: e.clientY, left: win.root.offsetLeft, top: win.root.offsetTop};
+        bar.setPointerCapture(e.pointerId);
+        e.preventDefault();
+        // Taking the window by its title bar gives it the keys, as a click
+        // inside does.
+        if (win.takesKeys) win.client.focus({preventScroll: true});
+      });
+      bar.addEventListener('pointermove', function(e) {
+        if (!start) return;
+        var area = WEBRT.desktop.getBoundingClientRect();
+        var left = start.left + e.clientX - start.x, top = start.top + e.clientY - start.y;
+        // The title bar stays where it can be taken again.
+        left = Math.min(Math.max(left, 40 - win.root.offsetWidth), area.width - 40);
+        top = Math.min(Math.max(top, 0), area.height - bar.offsetHeight);
+        win.root.style.left = left + 'px';
+        win.root.style.top = top + 'px';
+      });
+      var end = function() { start = null; };
+      bar.addEventListener('pointerup', end);
+      bar.addEventListener('pointercancel', end);
+    },
+  },
+
+  webrt_init__deps: ['$WEBRT'],
+  webrt_init: function() {
+    WEBRT.desktop = document.getElementById('desktop');
+    WEBRT.dpr = window.devicePixelRatio || 1;
+    // A change of zoom or of screen changes the device pixels of a CSS pixel:
+    // every canvas gets a backing store of the new size and is painted anew.
+    var watch = function() {
+      var query = window.matchMedia('(resolution: ' + WEBRT.dpr + 'dppx)');
+      query.addEventListener('change', function() {
+        WEBRT.dpr = window.devicePixelRatio || 1;
+        WEBRT.patterns = {};
+        for (var id in WEBRT.windows) {
+          WEBRT.sizeCanvas(WEBRT.windows[id]);
+          WEBRT.push([7, Number(id), 0, 0]);
+        }
+        watch();
+      }, {once: true});
+    };
+    watch();
+  },
+
+  webrt_now_ms: function() { return performance.now(); },
+
+  webrt_work_area__deps: ['$WEBRT'],
+  webrt_work_area: function(out) {
+    HEAP32[out >> 2] = 0;
+    HEAP32[(out >> 2) + 1] = 0;
+    HEAP32[(out >> 2) + 2] = WEBRT.desktop.clientWidth;
+    HEAP32[(out >> 2) + 3] = WEBRT.desktop.clientHeight;
+  },
+
+  // The frame around a client area, as the page's style sheet draws it.
+  webrt_frame__deps: ['$WEBRT'],
+  webrt_frame: function(id, out) {
+    var probe = WEBRT.windows[id];
+    var root = probe.root, client = probe.client;
+    var shown = root.style.display;
+    root.style.visibility = 'hidden';
+    root.style.display = '';
+    var r = root.getBoundingClientRect(), c = client.getBoundingClientRect();
+    HEAP32[out >> 2] = Math.round(c.left - r.left);
+    HEAP32[(out >> 2) + 1] = Math.round(c.top - r.top);
+    HEAP32[(out >> 2) + 2] = Math.round(r.right - c.right);
+    HEAP32[(out >> 2) + 3] = Math.round(r.bottom - c.bottom);
+    root.style.display = shown;
+    root.style.visibility = '';
+  },
+
+  // Where a shown window's client area is on the desktop, in CSS pixels.
+  webrt_client_rect__deps: ['$WEBRT'],
+  webrt_client_rect: function(id, out) {
+    var win = WEBRT.windows[id];
+    var d = WEBRT.desktop.getBoundingClientRect(), c = win.client.getBoundingClientRect();
+    HEAP32[out >> 2] = Math.round(c.left - d.left);
+    HEAP32[(out >> 2) + 1] = Math.round(c.top - d.top);
+    HEAP32[(out >> 2) + 2] = win.w;
+    HEAP32[(out >> 2) + 3] = win.h;
+  },
+
+  webrt_window_create__deps: ['$WEBRT'],
+  webrt_window_create: function(id, namePtr, w, h, hideCursor, takesKeys, iconPtr) {
+    var name = UTF8ToString(namePtr);
+    var root = document.createElement('section');
+    root.className = 'form';
+    root.dataset.form = name;
+    root.style.display = 'none';
+    root.setAttribute('role', 'dialog');
+    var bar = document.createElement('header');
+    bar.className = 'title';
+    var icon = UTF8ToString(iconPtr);
+    if (icon) {
+      var img = document.createElement('img');
+      img.src = icon;
+      img.alt = '';
+      img.className = 'icon';
+      bar.appendChild(img);
+    }
+    var caption = document.createElement('span');
+    caption.className = 'caption';
+    bar.appendChild(caption);
+    var close = document.createElement('button');
+    close.className = 'close';
+    close.type = 'button';
+    close.tabIndex = -1;
+    close.setAttribute('aria-label', 'Close');
+    close.textContent = '\u2715';
+    close.addEventListener('click', function() { WEBRT.push([4, id, 0, 0]); });
+    bar.appendChild(close);
+    var client = document.createElement('div');
+    client.className = 'client';
+    client.style.width = w + 'px';
+    client.style.height = h + 'px';
+    if (hideCursor) client.style.cursor = 'none';
+    var canvas = document.createElement('canvas');
+    canvas.className = 'painted';
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    // What the canvas shows in words, for screen readers and for the page's
+    // own checks.
+    var words = document.createElement('div');
+    words.className = 'words';
+    canvas.appendChild(words);
+    client.appendChild(canvas);
+    root.appendChild(bar);
+    root.appendChild(client);
+    WEBRT.desktop.appendChild(root);
+    var win = {id: id, name: name, root: root, bar: bar, caption: caption, client: client, canvas: canvas,
+               words: words, w: w, h: h, widgets: {}, takesKeys: !!takesKeys};
+    WEBRT.windows[id] = win;
+    WEBRT.sizeCanvas(win);
+    WEBRT.makeMovable(win);
+    root.addEventListener('pointerdown', function() { WEBRT.raise(win); }, true);
+    canvas.addEventListener('mousemove', function(e) {
+      var r = canvas.getBoundingClientRect();
+      WEBRT.push([6, id, Math.round((e.clientX - r.left) * 16), Math.round((e.clientY - r.top) * 16)]);
+    });
+    if (takesKeys) {
+      client.tabIndex = -1;
+      client.addEventListener('keydown', function(e) {
+        var shift = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+        // The browser keeps its own shortcuts; every other key, each
+        // auto-repeat included, is the game's.
+        if (!(e.ctrlKey || e.altKey || e.metaKey || (e.keyCode >= 112 && e.keyCode <= 123))) e.preventDefault();
+        WEBRT.push([2, e.keyCode, shift, 0]);
+      });
+    }
+  },
+
+  webrt_window_caption__deps: ['$WEBRT'],
+  webrt_window_caption: function(id, captionPtr) {
+    var text = UTF8ToString(captionPtr);
+    var win = WEBRT.windows[id];
+    win.caption.textContent = text;
+    win.root.setAttribute('aria-label', text);
+  },
+
+  webrt_window_show__deps: ['$WEBRT'],
+  webrt_window_show: function(id, x, y) {
+    var win = WEBRT.windows[id];
+    win.root.style.display = '';
+    // (x, y) is where the client area goes; the window's frame lies around it.
+    var r = win.root.getBoundingClientRect(), c = win.client.getBoundingClientRect();
+    win.root.style.left = (x - (c.left - r.left)) + 'px';
+    win.root.style.top = (y - (c.top - r.top)) + 'px';
+    WEBRT.raise(win);
+  },
+
+  webrt_window_hide__deps: ['$WEBRT'],
+  webrt_window_hide: function(id) {
+    var win = WEBRT.windows[id];
+    if (win.root.contains(document.activeElement)) document.activeElement.blur();
+    win.root.style.display = 'none';
+  },
+
+  // Only the window that takes input now can be reached; the others are inert.
+  webrt_window_inert__deps: ['$WEBRT'],
+  webrt_window_inert: function(id, inert) {
+    var win = WEBRT.windows[id];
+    if (win.root.inert !== !!inert) win.root.inert = !!inert;
+  },
+
+  // Focus to the window's first control in tab order, or to the window; the
+  // text of a text box is selected.
+  webrt_window_focus__deps: ['$WEBRT'],
+  webrt_window_focus: function(id) {
+    var win = WEBRT.windows[id];
+    var first = win.client.querySelector('button:not([tabindex="-1"]), input:not([tabindex="-1"])');
+    var target = first || win.client;
+    target.focus({preventScroll: true});
+    if (target.tagName === 'INPUT') target.select();
+  },
+
+  webrt_button_create__deps: ['$WEBRT'],
+  webrt_button_create: function(id, ctl, namePtr, captionPtr, familyPtr, px, weight, tabIndex, tipPtr) {
+    var win = WEBRT.windows[id];
+    var b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'command';
+    b.dataset.control = UTF8ToString(namePtr);
+    b.textContent = UTF8ToString(captionPtr);
+    b.style.font = WEBRT.font(familyPtr, px, weight);
+    b.tabIndex = tabIndex >= 0 ? 0 : -1;
+    var tip = UTF8ToString(tipPtr);
+    if (tip) b.title = tip;
+    b.addEventListener('click', function() { WEBRT.push([3, id, ctl, 0]); });
+    win.client.appendChild(b);
+    win.widgets[ctl] = {el: b, px: px};
+  },
+
+  webrt_input_create__deps: ['$WEBRT'],
+  webrt_input_create: function(id, ctl, namePtr, familyPtr, px, tabIndex, tipPtr) {
+    var win = WEBRT.windows[id];
+    var input = document.createElement('input');
+    input.type = 'text';
+    input.className = 'textbox';
+    input.dataset.control = UTF8ToString(namePtr);
+    input.autocomplete = 'off';
+    input.spellcheck = false;
+    input.style.font = WEBRT.font(familyPtr, px, 400);
+    input.tabIndex = tabIndex >= 0 ? 0 : -1;
+    var tip = UTF8ToString(tipPtr);
+    if (tip) input.title = tip;
+    // Typing, pasting and an input method's commit all end in an input event
+    // outside a composition; what an input method is still composing is not
+    // text yet.
+    var changed = function() { WEBRT.push([5, id, ctl, input.selectionStart || 0, input.value]); };
+    input.addEventListener('input', function(e) { if (!e.isComposing) changed(); });
+    input.addEventListener('compositionend', changed);
+    win.client.appendChild(input);
+    win.widgets[ctl] = {el: input, px: px};
+  },
+
+  webrt_widget_box__deps: ['$WEBRT'],
+  webrt_widget_box: function(id, ctl, x, y, w, h) {
+    var widget = WEBRT.windows[id].widgets[ctl], el = widget.el;
+    var box = x + ',' + y + ',' + w + ',' + h;
+    if (widget.box === box) return;
+    widget.box = box;
+    el.style.left = x + 'px';
+    el.style.top = y + 'px';
+    el.style.width = w + 'px';
+    el.style.height = h + 'px';
+    if (el.tagName === 'BUTTON') WEBRT.fitText(el, widget.px);
+  },
+
+  webrt_input_set__deps: ['$WEBRT'],
+  webrt_input_set: function(id, ctl, textPtr, units, cursor) {
+    var el = WEBRT.windows[id].widgets[ctl].el;
+    var text = UTF16ToString(textPtr, units * 2);
+    if (el.value !== text) el.value = text;
+    if (cursor >= 0 && document.activeElement === el) el.setSelectionRange(cursor, cursor);
+  },
+
+  webrt_tooltip__deps: ['$WEBRT'],
+  webrt_tooltip: function(id, tipPtr) {
+    var canvas = WEBRT.windows[id].canvas, tip = UTF8ToString(tipPtr);
+    if (canvas.title !== tip) canvas.title = tip;
+  },
+
+  // --- painting: begin, the controls back to front, end ---
+  webrt_paint_begin__deps: ['$WEBRT'],
+  webrt_paint_begin: function(id, everything, rects, count) {
+    var win = WEBRT.windows[id], ctx = win.canvas.getContext('2d');
+    var d = WEBRT.dpr;
+    WEBRT.paint = {win: win, ctx: ctx};
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    if (!everything) {
+      // The damaged rectangles, widened to whole device pixels and by one
+      // more for the antialiased edges of ovals.
+      ctx.beginPath();
+      for (var i = 0; i < count; ++i) {
+        var p = (rects >> 3) + 4 * i;
+        var x0 = Math.floor(HEAPF64[p] * d) - 1, y0 = Math.floor(HEAPF64[p + 1] * d) - 1;
+        var x1 = Math.ceil((HEAPF64[p] + HEAPF64[p + 2]) * d) + 1;
+        var y1 = Math.ceil((HEAPF64[p + 1] + HEAPF64[p + 3]) * d) + 1;
+        ctx.rect(x0, y0, x1 - x0, y1 - y0);
+      }
+      ctx.clip();
+    }
+    ctx.clearRect(0, 0, win.canvas.width, win.canvas.height);
+    ctx.setTransform(d, 0, 0, d, 0, 0);
+  },
+
+  webrt_paint_shape__deps: ['$WEBRT'],
+  webrt_paint_shape: function(figure, x, y, w, h, style, fill, border) {
+    if (!(w > 0 && h > 0)) return;
+    var ctx = WEBRT.paint.ctx;
+    ctx.save();
+    WEBRT.outline(ctx, figure, x, y, w, h);
+    if (style === 0) {
+      ctx.fillStyle = WEBRT.rgb(fill);
+      ctx.fill();
+    } else if (style >= 2 && style <= 7) {
+      ctx.save();
+      ctx.clip();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);  // the pattern's tile is in device pixels
+      ctx.fillStyle = WEBRT.hatch(style, fill);
+      ctx.fillRect(0, 0, WEBRT.paint.win.canvas.width, WEBRT.paint.win.canvas.height);
+      ctx.restore();
+    }
+    // The one-pixel outline just inside the box: the ring between the box's
+    // outline and that of the box a pixel inside it.
+    ctx.beginPath();
+    if (figure === 1) {
+      ctx.ellipse(x + w / 2, y + h / 2, w / 2, h / 2, 0, 0, 2 * Math.PI);
+      if (w > 2 && h > 2) ctx.ellipse(x + w / 2, y + h / 2, w / 2 - 1, h / 2 - 1, 0, 0, 2 * Math.PI);
+    } else {
+      // A rectangle's frame lies on whole device pixels at any scale.
+      var d = WEBRT.dpr;
+      var snap = function(v) { return Math.round(v * d) / d; };
+      var x0 = snap(x), y0 = snap(y), x1 = snap(x + w), y1 = snap(y + h), t = Math.max(1, Math.round(d)) / d;
+      ctx.rect(x0, y0, x1 - x0, y1 - y0);
+      if (x1 - x0 > 2 * t && y1 - y0 > 2 * t) ctx.rect(x0 + t, y0 + t, x1 - x0 - 2 * t, y1 - y0 - 2 * t);
+    }
+    ctx.fillStyle = WEBRT.rgb(border);
+    ctx.fill('evenodd');
+    ctx.restore();
+  },
+
+  webrt_paint_label__deps: ['$WEBRT'],
+  webrt_paint_label: function(x, y, w, h, captionPtr, familyPtr, px, weight, fore, center, opaque, back) {
+    var text = UTF8ToString(captionPtr);
+    if (!(w > 0 && h > 0)) return;
+    var ctx = WEBRT.paint.ctx;
+    ctx.save();
+    if (opaque) {
+      ctx.fillStyle = WEBRT.rgb(back);
+      ctx.fillRect(x, y, w, h);
+    }
+    ctx.beginPath();
+    ctx.rect(x, y, w, h);
+    ctx.clip();
+    // The font shrinks while the wrapped text overflows the box.
+    var size = px, lines;
+    for (;;) {
+      ctx.font = WEBRT.font(familyPtr, size, weight);
+      lines = WEBRT.wrap(ctx, text, w);
+      var widest = 0;
+      for (var i = 0; i < lines.length; ++i) widest = Math.max(widest, ctx.measureText(lines[i]).width);
+      if (size <= 6 || (widest <= w && lines.length * size * 1.17 <= h + 0.5)) break;
+      size -= 0.5;
+    }
+    ctx.fillStyle = WEBRT.rgb(fore);
+    ctx.textBaseline = 'top';
+    ctx.textAlign = center ? 'center' : 'left';
+    var lineHeight = size * 1.17;
+    for (var j = 0; j < lines.length; ++j) ctx.fillText(lines[j], center ? x + w / 2 : x, y + j * lineHeight);
+    ctx.restore();
+  },
+
+  webrt_paint_end__deps: ['$WEBRT'],
+  webrt_paint_end: function() {
+    WEBRT.paint.ctx.restore();
+    WEBRT.paint = null;
+  },
+
+  // The texts of the painted labels, one a line, as the canvas's words.
+  webrt_window_words__deps: ['$WEBRT'],
+  webrt_window_words: function(id, textPtr) {
+    var words = WEBRT.windows[id].words, text = UTF8ToString(textPtr);
+    if (words.textContent !== text) words.textContent = text;
+  },
+
+  // --- timers on absolute deadlines of performance.now() ---
+  webrt_timer_arm__deps: ['$WEBRT'],
+  webrt_timer_arm: function(timer, token, deadlineMs) {
+    clearTimeout(WEBRT.timers[timer]);
+    WEBRT.timers[timer] = setTimeout(function() {
+      delete WEBRT.timers[timer];
+      WEBRT.push([1, timer, token, 0]);
+    }, Math.max(0, deadlineMs - performance.now()));
+  },
+
+  webrt_timer_stop__deps: ['$WEBRT'],
+  webrt_timer_stop: function(timer) {
+    clearTimeout(WEBRT.timers[timer]);
+    delete WEBRT.timers[timer];
+  },
+
+  // --- the queue ---
+  // Writes the next event into out[0..3], sleeping until there is one.
+  webrt_wait__deps: ['$WEBRT', '$Asyncify'],
+  webrt_wait: function(out) {
+    var take = function() {
+      var e = WEBRT.queue.shift();
+      WEBRT.text = e.length > 4 ? e[4] : null;
+      for (var i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = e[i];
+    };
+    if (WEBRT.queue.length > 0) {
+      take();
+      return;
+    }
+    return Asyncify.handleSleep(function(wakeUp) {
+      WEBRT.wake = function() {
+        take();
+        wakeUp();
+      };
+    });
+  },
+
+  // The text of the last text event, as UTF-16 units into buf; returns how
+  // many units it has (more than `capacity` when it did not fit).
+  webrt_event_text__deps: ['$WEBRT'],
+  webrt_event_text: function(buf, capacity) {
+    var text = WEBRT.text || '';
+    if (text.length <= capacity) {
+      for (var i = 0; i < text.length; ++i) HEAP16[(buf >> 1) + i] = text.charCodeAt(i);
+    }
+    return text.length;
+  },
+
+  // Never returns: what was on the stack when a fatal error struck stays
+  // there, and no code of the program runs again.
+  webrt_halt__deps: ['$Asyncify'],
+  webrt_halt: function() {
+    return Asyncify.handleSleep(function() {});
+  },
+
+  // The program has ended (message empty) or stopped on a fatal error: the
+  // page takes over.
+  webrt_ended__deps: ['$WEBRT'],
+  webrt_ended: function(messagePtr) {
+    var message = UTF8ToString(messagePtr);
+    for (var t in WEBRT.timers) clearTimeout(WEBRT.timers[t]);
+    WEBRT.timers = {};
+    WEBRT.queue = [];
+    for (var id in WEBRT.windows) WEBRT.windows[id].root.style.display = 'none';
+    if (Module.onEnded) Module.onEnded(message);
+  },
+});

@@ -1,0 +1,434 @@
+#include "platform/web/web_runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <exception>
+
+#include "platform/geometry.h"
+#include "platform/text_limit.h"
+
+// The page's half (page_bridge.js).
+extern "C" {
+void webrt_init();
+double webrt_now_ms();
+void webrt_work_area(int* out);
+void webrt_frame(int id, int* out);
+void webrt_client_rect(int id, int* out);
+void webrt_window_create(int id, const char* name, int w, int h, int hide_cursor, int takes_keys, const char* icon);
+void webrt_window_caption(int id, const char* caption);
+void webrt_window_show(int id, int x, int y);
+void webrt_window_hide(int id);
+void webrt_window_inert(int id, int inert);
+void webrt_window_focus(int id);
+void webrt_window_words(int id, const char* text);
+void webrt_button_create(int id, int control, const char* name, const char* caption, const char* family, double px,
+                         int weight, int tab_index, const char* tip);
+void webrt_input_create(int id, int control, const char* name, const char* family, double px, int tab_index,
+                        const char* tip);
+void webrt_widget_box(int id, int control, int x, int y, int w, int h);
+void webrt_input_set(int id, int control, const char16_t* text, int units, int cursor);
+void webrt_tooltip(int id, const char* tip);
+void webrt_paint_begin(int id, int everything, const double* rects, int count);
+void webrt_paint_shape(int figure, double x, double y, double w, double h, int style, int fill, int border);
+void webrt_paint_label(double x, double y, double w, double h, const char* caption, const char* family, double px,
+                       int weight, int fore, int center, int opaque, int back);
+void webrt_paint_end();
+void webrt_timer_arm(int timer, int token, double deadline_ms);
+void webrt_timer_stop(int timer);
+void webrt_wait(int* out);
+int webrt_event_text(char16_t* buf, int capacity);
+void webrt_halt();
+void webrt_ended(const char* message);
+}
+
+namespace webrt {
+
+namespace {
+
+enum EventKind { kTimer = 1, kKey = 2, kClick = 3, kClose = 4, kText = 5, kHover = 6, kRepaint = 7 };
+constexpr double kHoverUnitsPerPixel = 16;  // the page sends pointer positions in 1/16 px
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+// The face that stands in for the forms' "System" font, and the standard
+// dialog font. "System" was a raster face a good deal narrower than DejaVu
+// Sans Bold at the same nominal size: drawn at this fraction of its pixel
+// size, the texts fit their boxes (and the page shrinks any that still would
+// not, on a system whose face is wider).
+constexpr const char* kFaces = "'DejaVu Sans', Verdana, sans-serif";
+constexpr double kDialogFontPoints = 8;
+constexpr double kSystemFaceScale = 0.77;
+
+struct CssFont {
+  double px;
+  int weight;
+};
+
+CssFont FontOf(const forms::Font& f) {
+  const bool system = f.Name == "System";
+  const double points = f.Name.empty() || f.Points <= 0 ? kDialogFontPoints : f.Points;
+  return {points * forms::kTwipsPerPoint / forms::kTwipsPerPixel * (system ? kSystemFaceScale : 1.0),
+          f.Weight >= 700 ? 700 : 400};
+}
+
+int Packed(forms::Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; }
+
+int WallClockSecond() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second counts as 59
+}
+
+std::int64_t NowNs() { return static_cast<std::int64_t>(webrt_now_ms() * kNsPerMs); }
+
+bool IsWidget(const forms::Control& c) {
+  return c.kind == forms::Control::Kind::CommandButton || c.kind == forms::Control::Kind::TextBox;
+}
+
+bool Overlaps(const forms::PixelRect& a, const forms::PixelRect& b) {
+  constexpr double kSlack = 1;  // the antialiased edge of an oval
+  return a.x - kSlack < b.x + b.w && b.x < a.x + a.w + kSlack && a.y - kSlack < b.y + b.h && b.y < a.y + a.h + kSlack;
+}
+
+}  // namespace
+
+WebRuntime::WebRuntime(ProgramIdentity identity) : second_(WallClockSecond()), identity_(std::move(identity)) {
+  webrt_init();
+}
+
+WebRuntime::~WebRuntime() = default;
+
+void WebRuntime::Exec(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::exception& e) {
+    Fatal(e.what());
+  }
+  webrt_ended("");
+}
+
+void WebRuntime::Fatal(const std::string& message) {
+  fatal_ = true;
+  for (auto& slot : timers_) webrt_timer_stop(slot->id);
+  webrt_ended(message.empty() ? "fatal error" : message.c_str());
+  // The handlers that were running when the error struck are still on the
+  // stack; none of them may go on.
+  for (;;) webrt_halt();
+}
+
+// --- events -------------------------------------------------------------------------
+
+template <class Report, class Deliver>
+void WebRuntime::Dispatch(Report&& report, Deliver&& deliver) {
+  if (fatal_ || Ending()) return;
+  second_ = WallClockSecond();
+  if (observer_ != nullptr) report(*observer_);
+  try {
+    deliver();
+  } catch (const std::exception& e) {
+    Fatal(e.what());
+  }
+  AfterEvent();
+}
+
+void WebRuntime::Step() {
+  int e[4] = {};
+  webrt_wait(e);
+  switch (e[0]) {
+    case kTimer: OnTimer(e[1], e[2]); break;
+    case kKey: OnKey(e[1], e[2]); break;
+    case kClick: OnClick(e[1], e[2]); break;
+    case kClose: OnClose(e[1]); break;
+    case kText: OnText(e[1], e[2], e[3]); break;
+    case kHover: OnHover(e[1], e[2] / kHoverUnitsPerPixel, e[3] / kHoverUnitsPerPixel); break;
+    case kRepaint:
+      if (Window* w = WindowById(e[1])) {
+        w->tracker.Reset();
+        if (w->shown) Paint(*w);
+      }
+      break;
+    default: break;
+  }
+}
+
+void WebRuntime::OnTimer(int id, int token) {
+  if (id < 0 || id >= static_cast<int>(timers_.size())) return;
+  TimerSlot& slot = *timers_[static_cast<std::size_t>(id)];
+  if (token != slot.token || !slot.schedule.Active()) return;  // stopped or restarted since it was armed
+  // A timeout may come a little before its deadline, as the browser rounds
+  // its clock; it counts as the deadline.
+  slot.schedule.Fired(std::max(NowNs(), slot.schedule.Deadline()));
+  webrt_timer_arm(slot.id, slot.token, static_cast<double>(slot.schedule.Deadline()) / kNsPerMs);
+  forms::Timer& t = *slot.timer;
+  Dispatch([&](forms::DeliveryObserver& o) { o.Timer(t); }, [&] { DeliverTimer(t); });
+}
+
+void WebRuntime::OnKey(int key_code, int shift) {
+  if (key_code < vb::Int16::kMin || key_code > vb::Int16::kMax) return;
+  Dispatch([&](forms::DeliveryObserver& o) { o.KeyDown(key_code, shift); },
+           [&] { DeliverKeyDown(vb::Int16(key_code), vb::Int16(shift)); });
+}
+
+void WebRuntime::OnClick(int form_id, int control) {
+  Window* w = WindowById(form_id);
+  if (w == nullptr || control < 0 || control >= static_cast<int>(w->widgets.size())) return;
+  forms::Control* c = w->widgets[static_cast<std::size_t>(control)].control;
+  if (c == nullptr || c->kind != forms::Control::Kind::CommandButton) return;
+  auto& b = static_cast<forms::CommandButton&>(*c);
+  Dispatch([&](forms::DeliveryObserver& o) { o.Click(b); }, [&] { DeliverClick(b); });
+}
+
+void WebRuntime::OnClose(int form_id) {
+  Window* w = WindowById(form_id);
+  if (w == nullptr) return;
+  forms::Form& f = *w->form;
+  Dispatch([&](forms::DeliveryObserver& o) { o.CloseBox(f); }, [&] { DeliverClose(f); });
+}
+
+// What the <input> holds after the player's edit is fitted to the box's
+// length in characters, keeping of what the edit inserted what fits where it
+// went; the rest is refused, as a full box refuses a key.
+void WebRuntime::OnText(int form_id, int control, int cursor) {
+  Window* w = WindowById(form_id);
+  if (w == nullptr || control < 0 || control >= static_cast<int>(w->widgets.size())) return;
+  Widget& widget = w->widgets[static_cast<std::size_t>(control)];
+  if (widget.control == nullptr || widget.control->kind != forms::Control::Kind::TextBox) return;
+  auto& box = static_cast<forms::TextBox&>(*widget.control);
+  std::u16string proposed(64, u'\0');
+  const int units = webrt_event_text(proposed.data(), static_cast<int>(proposed.size()));
+  proposed.resize(static_cast<std::size_t>(units));
+  if (units > 64) webrt_event_text(proposed.data(), units);
+  const forms::text::Fitted fit = forms::text::FitEdit(widget.shown, proposed,
+                                                       static_cast<std::size_t>(std::max(cursor, 0)),
+                                                       static_cast<std::size_t>(std::max(box.MaxLength, 0)));
+  widget.shown = fit.text;
+  if (fit.text != proposed)
+    webrt_input_set(w->id, control, fit.text.data(), static_cast<int>(fit.text.size()), static_cast<int>(fit.cursor));
+  // Half of a character beyond the Basic Multilingual Plane, while the other
+  // half is on its way, is not a character to store.
+  if (forms::text::HasUnpairedSurrogate(fit.text)) return;
+  const std::string typed = forms::text::ToUtf8(fit.text);
+  if (typed == box.Text) return;
+  Dispatch([&](forms::DeliveryObserver& o) { o.Type(box, typed); }, [&] { DeliverText(box, typed); });
+}
+
+void WebRuntime::OnHover(int form_id, double x_px, double y_px) {
+  Window* w = WindowById(form_id);
+  if (w == nullptr || fatal_) return;
+  const forms::Control* c = forms::PaintedAt(*w->form, x_px, y_px);
+  webrt_tooltip(w->id, c != nullptr ? c->ToolTipText.c_str() : "");
+}
+
+void WebRuntime::AfterEvent() {
+  for (auto& [form, w] : windows_) {
+    if (!w->shown) continue;
+    Refresh(*w);
+    Paint(*w);
+  }
+  UpdateInput();
+}
+
+// Only the window that takes input can be reached; it has the focus whenever
+// it changes.
+void WebRuntime::UpdateInput() {
+  const forms::Form* input = Ending() || fatal_ ? nullptr : InputForm();
+  for (auto& [form, w] : windows_)
+    if (w->shown) webrt_window_inert(w->id, form != input);
+  if (input == input_form_) return;
+  input_form_ = input;
+  if (input != nullptr)
+    if (Window* w = WindowOf(*input); w != nullptr && w->shown) webrt_window_focus(w->id);
+}
+
+// --- windows ------------------------------------------------------------------------
+
+WebRuntime::Window* WebRuntime::WindowOf(const forms::Form& f) {
+  const auto it = windows_.find(&f);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+WebRuntime::Window* WebRuntime::WindowById(int id) {
+  for (auto& [form, w] : windows_)
+    if (w->id == id) return w.get();
+  return nullptr;
+}
+
+WebRuntime::Window& WebRuntime::EnsureWindow(forms::Form& f) {
+  auto& slot = windows_[&f];
+  if (slot) return *slot;
+  slot = std::make_unique<Window>();
+  Window& w = *slot;
+  w.id = static_cast<int>(windows_.size());
+  w.form = &f;
+  const forms::IntRect size = forms::ClientSize(f);
+  // The start-up form takes the keys itself: it has no control that takes the focus.
+  webrt_window_create(w.id, f.Design.Name.c_str(), size.w, size.h, f.Design.TransparentCursor ? 1 : 0,
+                      &f == StartupForm() ? 1 : 0, f.Design.HasIcon ? identity_.IconUrl.c_str() : "");
+  CreateWidgets(w);
+  // Every window is painted from the form's properties onto its canvas, so
+  // PersistentDrawing needs nothing more here.
+  return w;
+}
+
+// Buttons and text boxes, created in tab order so that the page's focus
+// order follows TabIndex.
+void WebRuntime::CreateWidgets(Window& w) {
+  const std::vector<forms::Control*>& controls = w.form->Controls();
+  w.widgets.assign(controls.size(), Widget{nullptr, {}});
+  std::vector<int> order;
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    if (IsWidget(*controls[i])) order.push_back(static_cast<int>(i));
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    auto key = [&](int i) {
+      const int tab = controls[static_cast<std::size_t>(i)]->TabIndex;
+      return tab < 0 ? 1 << 30 : tab;
+    };
+    return key(a) < key(b);
+  });
+  for (const int i : order) {
+    forms::Control& c = *controls[static_cast<std::size_t>(i)];
+    w.widgets[static_cast<std::size_t>(i)].control = &c;
+    if (c.kind == forms::Control::Kind::CommandButton) {
+      auto& b = static_cast<forms::CommandButton&>(c);
+      const CssFont font = FontOf(b.Font);
+      webrt_button_create(w.id, i, b.Name.c_str(), b.Caption.c_str(), kFaces, font.px, font.weight, b.TabIndex,
+                          b.ToolTipText.c_str());
+    } else {
+      const CssFont font = FontOf(forms::Font{});
+      webrt_input_create(w.id, i, c.Name.c_str(), kFaces, font.px, c.TabIndex, c.ToolTipText.c_str());
+    }
+  }
+}
+
+// The window in line with the form as it stands: caption, and the widgets'
+// boxes and texts (loading resets them to their design values).
+void WebRuntime::Refresh(Window& w) {
+  webrt_window_caption(w.id, w.form->CurrentCaption().c_str());
+  for (std::size_t i = 0; i < w.widgets.size(); ++i) {
+    Widget& widget = w.widgets[i];
+    if (widget.control == nullptr) continue;
+    const forms::IntRect box = forms::WidgetBox(*widget.control);
+    webrt_widget_box(w.id, static_cast<int>(i), box.x, box.y, box.w, box.h);
+    if (widget.control->kind == forms::Control::Kind::TextBox) {
+      const std::u16string text = forms::text::ToUtf16(static_cast<forms::TextBox*>(widget.control)->Text);
+      if (text != widget.shown) {
+        widget.shown = text;
+        webrt_input_set(w.id, static_cast<int>(i), text.data(), static_cast<int>(text.size()), -1);
+      }
+    }
+  }
+}
+
+void WebRuntime::Paint(Window& w) {
+  const forms::RepaintTracker::Damage damage = w.tracker.Changed(*w.form);
+  if (!damage.everything && damage.rects.empty()) return;
+  std::vector<double> rects;
+  for (const forms::PixelRect& r : damage.rects) rects.insert(rects.end(), {r.x, r.y, r.w, r.h});
+  webrt_paint_begin(w.id, damage.everything ? 1 : 0, rects.data(), static_cast<int>(damage.rects.size()));
+  std::string words;
+  for (const forms::Control* c : forms::PaintOrder(*w.form)) {
+    const forms::PixelRect box = forms::PixelBox(*c);
+    if (c->kind == forms::Control::Kind::Label) {
+      const auto& l = static_cast<const forms::Label&>(*c);
+      words += l.Caption + "\n";
+    }
+    if (!damage.everything &&
+        std::none_of(damage.rects.begin(), damage.rects.end(), [&](const forms::PixelRect& r) { return Overlaps(r, box); }))
+      continue;
+    if (c->kind == forms::Control::Kind::Shape) {
+      const auto& s = static_cast<const forms::Shape&>(*c);
+      webrt_paint_shape(s.figure == forms::Shape::Figure::Oval ? 1 : 0, box.x, box.y, box.w, box.h, s.FillStyle.value(),
+                        Packed(s.FillColor), Packed(s.BorderColor));
+    } else {
+      const auto& l = static_cast<const forms::Label&>(*c);
+      const CssFont font = FontOf(l.Font);
+      webrt_paint_label(box.x, box.y, box.w, box.h, l.Caption.c_str(), kFaces, font.px, font.weight, Packed(l.ForeColor),
+                        l.Alignment == forms::Label::Align::Center ? 1 : 0, l.Opaque ? 1 : 0, Packed(l.BackColor));
+    }
+  }
+  webrt_paint_end();
+  webrt_window_words(w.id, words.c_str());
+}
+
+// The start-up form goes to the middle of the page; every other window to
+// the middle of the game window while that is shown, else of the page.
+void WebRuntime::Place(Window& w) {
+  forms::Form& f = *w.form;
+  int area[4], frame[4], owner[4];
+  webrt_work_area(area);
+  webrt_frame(w.id, frame);
+  const Window* game = StartupForm() != nullptr && &f != StartupForm() ? WindowOf(*StartupForm()) : nullptr;
+  const bool on_owner = f.Design.StartUp == forms::FormDesign::Position::CenterOwner && game != nullptr && game->shown;
+  forms::IntRect owner_client{};
+  if (on_owner) {
+    webrt_client_rect(game->id, owner);
+    owner_client = {owner[0], owner[1], owner[2], owner[3]};
+  }
+  const forms::IntRect size = forms::ClientSize(f);
+  const forms::IntRect at = forms::PlaceWindow(size.w, size.h, forms::Margins{frame[0], frame[1], frame[2], frame[3]},
+                                               forms::IntRect{area[0], area[1], area[2], area[3]},
+                                               on_owner ? &owner_client : nullptr);
+  webrt_window_show(w.id, at.x, at.y);
+}
+
+void WebRuntime::OnShow(forms::Form& f) {
+  Window& w = EnsureWindow(f);
+  Refresh(w);
+  Place(w);
+  w.shown = true;
+  w.tracker.Reset();
+  Paint(w);
+  input_form_ = nullptr;  // focus goes to the window that takes input now
+  UpdateInput();
+}
+
+void WebRuntime::OnUnload(forms::Form& f) {
+  for (forms::Timer* t : f.Timers()) {
+    TimerSlot& slot = SlotOf(*t);
+    slot.schedule.Stop();
+    ++slot.token;
+    webrt_timer_stop(slot.id);
+  }
+  if (Window* w = WindowOf(f); w != nullptr && w->shown) {
+    w->shown = false;
+    webrt_window_hide(w->id);
+  }
+  UpdateInput();
+}
+
+// --- loops --------------------------------------------------------------------------
+
+void WebRuntime::RunLoop(const forms::Form* until_unloaded) {
+  while (!fatal_ && !LoopShouldReturn(until_unloaded)) Step();
+}
+
+void WebRuntime::ModalLoop(forms::Form& f) { RunLoop(&f); }
+
+void WebRuntime::MainLoop() { RunLoop(nullptr); }
+
+// --- timers -------------------------------------------------------------------------
+
+WebRuntime::TimerSlot& WebRuntime::SlotOf(forms::Timer& t) {
+  for (auto& slot : timers_)
+    if (slot->timer == &t) return *slot;
+  timers_.push_back(std::make_unique<TimerSlot>());
+  TimerSlot& slot = *timers_.back();
+  slot.id = static_cast<int>(timers_.size()) - 1;
+  slot.timer = &t;
+  return slot;
+}
+
+void WebRuntime::TimerChanged(forms::Timer& t) {
+  TimerSlot& slot = SlotOf(t);
+  ++slot.token;
+  if (!fatal_ && TimerFires(t)) {
+    slot.schedule.Start(NowNs(), static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
+    webrt_timer_arm(slot.id, slot.token, static_cast<double>(slot.schedule.Deadline()) / kNsPerMs);
+  } else {
+    slot.schedule.Stop();
+    webrt_timer_stop(slot.id);
+  }
+}
+
+}  // namespace webrt

@@ -1,0 +1,89 @@
+// Prints the shared case tables as one JSON object, for the page's tests to
+// drive on the real page: {"nameBox": [...], "closing": {"closings": [...],
+// "phases": [...]}}. Built for node with the rest of the browser build.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "tests/closing_phases.h"
+#include "tests/name_box_cases.h"
+
+namespace {
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[(c >> 4) & 15];
+      out += kHex[c & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+const char* WayName(name_box::Way w) {
+  switch (w) {
+    case name_box::Way::Typed: return "typed";
+    case name_box::Way::Pasted: return "pasted";
+    case name_box::Way::Committed: return "committed";
+  }
+  return "";
+}
+
+const char* OutcomeName(closing::Outcome o) {
+  switch (o) {
+    case closing::Outcome::Ends: return "ends";
+    case closing::Outcome::Plays: return "plays";
+    case closing::Outcome::Menu: return "menu";
+  }
+  return "";
+}
+
+}  // namespace
+
+int main() {
+  std::string out = "{\"nameBox\":[";
+  const char* sep = "";
+  for (const name_box::Case& c : name_box::Cases()) {
+    out += sep + std::string("{\"what\":") + Json(c.what) + ",\"way\":\"" + WayName(c.way) +
+           "\",\"input\":" + Json(c.input) + ",\"held\":" + Json(c.held) + "}";
+    sep = ",";
+  }
+  out += "],\"closing\":{\"closings\":[";
+  sep = "";
+  for (const std::string& c : closing::kClosings) {
+    out += sep + Json(c);
+    sep = ",";
+  }
+  out += "],\"phases\":[";
+  sep = "";
+  for (const closing::Phase& p : closing::Phases()) {
+    out += sep + std::string("{\"name\":") + Json(p.name) + ",\"script\":" + Json(p.script) + ",\"open\":" +
+           Json(p.open) + ",\"inTick\":" + Json(p.in_tick) + ",\"allowed\":[";
+    const char* sep2 = "";
+    for (const closing::Allowed& a : p.allowed) {
+      out += sep2 + std::string("{\"action\":") + Json(a.action) + ",\"outcome\":\"" + OutcomeName(a.outcome) +
+             "\",\"fields\":{";
+      const char* sep3 = "";
+      for (const auto& [key, value] : a.fields) {
+        out += sep3 + Json(key) + ":" + value;
+        sep3 = ",";
+      }
+      out += "}}";
+      sep2 = ",";
+    }
+    out += "]}";
+    sep = ",";
+  }
+  out += "]}}\n";
+  std::cout << out;
+  return std::cout.good() ? 0 : 1;
+}

@@ -1,0 +1,66 @@
+// A session played in the real page with input sent through the DevTools
+// protocol, taken down by the page itself (?record), replays in the native
+// quorrel-script to exactly the states the page recorded.
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {existsSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {clickControl, clientBox, complaints, openBrowser, openPage, waitForWindow} from './page_session.mjs';
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const kScript = process.env.QUORREL_SCRIPT;
+
+test('a session recorded in the page replays to the same states', async () => {
+  assert.ok(kScript && existsSync(kScript), 'QUORREL_SCRIPT must name the native quorrel-script');
+  const session = await openBrowser();
+  const dir = mkdtempSync(join(tmpdir(), 'quorrel-web-session-'));
+  try {
+    const opened = await openPage(session, '/?record');
+    const {page} = opened;
+    await clickControl(page, 'frmMenu', 'cmdGo');
+    await waitForWindow(page, 'frmGame');
+    await sleep(300);
+    await page.keyboard.down('ArrowRight');
+    for (let i = 0; i < 3; ++i) await page.keyboard.down('ArrowRight');  // auto-repeats
+    await page.keyboard.up('ArrowRight');
+    await sleep(250);
+    await page.keyboard.press('ArrowLeft');
+    await sleep(250);
+    await page.keyboard.press('KeyP');
+    await waitForWindow(page, 'frmGamePaused');
+    await sleep(200);
+    const paused = await clientBox(page, 'frmGamePaused');
+    await page.mouse.click(paused.x + paused.width / 2, paused.y + paused.height / 2);
+    await waitForWindow(page, 'frmGamePaused', false);
+    await sleep(400);
+    await page.click('[data-form="frmGame"] .close');
+    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 10000});
+
+    // The end screen offers the recording for download.
+    const links = await page.$$eval('#downloads a', (as) => as.map((a) => [a.download, a.href.slice(0, 5)]));
+    assert.deepEqual(links, [['quorrel-session.txt', 'blob:'], ['quorrel-session.txt.expected', 'blob:']]);
+    const [script, states] = await page.evaluate(() => [
+      Module.UTF8ToString(Module._quorrel_recorded_script()),
+      Module.UTF8ToString(Module._quorrel_recorded_states()),
+    ]);
+    assert.deepEqual(complaints(opened), []);
+
+    // Every press and every auto-repeat was one key-down.
+    const lines = script.split('\n');
+    assert.equal(lines.filter((l) => l === 'key 39').length, 4);
+    assert.equal(lines.filter((l) => l === 'key 37').length, 1);
+    assert.ok(lines.filter((l) => l === 'tick').length > 10, 'too few ticks recorded');
+    assert.ok(lines.includes('key 80') && lines.includes('click Close') && lines.includes('close frmGame'));
+    assert.match(states, /\nended\n$/);
+
+    const file = join(dir, 'session.txt');
+    writeFileSync(file, script);
+    const replayed = execFileSync(kScript, [file], {encoding: 'utf8'});
+    assert.equal(replayed, states);
+  } finally {
+    await session.close();
+    rmSync(dir, {recursive: true, force: true});
+  }
+});
