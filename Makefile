@@ -53,11 +53,25 @@ WEB_PACKAGES     := cmake make g++ emscripten nodejs chromium googletest librsvg
 # emcc's JavaScript optimiser finds Debian's acorn there.
 EMSDK_ENV        := NODE_PATH=/usr/share/nodejs
 
+# Windows: cross-built with mingw-w64 (GCC with POSIX threads), the icon
+# rendered and packed by rsvg-convert and icotool, the installer made by
+# NSIS; Wine runs what is built, for the tests, on a private X server with
+# a window manager. GoogleTest is built from Debian's sources for mingw; the
+# tests read from outside the Wine windows build on Linux as the desktop's do.
+WINDOWS_BUILD        ?= build-windows
+WINDOWS_HOST_BUILD   ?= $(WINDOWS_BUILD)/host
+WINDOWS_PACKAGES     := cmake make g++-mingw-w64-x86-64-posix wine wine64 nsis librsvg2-bin icoutils
+WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest xvfb openbox xdotool x11-utils \
+                         g++ qt6-base-dev libgl-dev libx11-dev libxtst-dev libxcb1-dev libgtest-dev fonts-dejavu-core
+WINDOWS_CMAKE_FLAGS  := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUORREL_QT=OFF \
+                        -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
 VERSION := $(shell sed -n 's/^project(Quorrel VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 
 .PHONY: all run test check bench test-sanitize fuzz deb deps-run deps-test deps-bench deps-deb clean
 .PHONY: deb-source sbuild autopkgtest deps-sbuild
 .PHONY: web play-web test-web bench-web deps-web
+.PHONY: windows test-windows deps-windows deps-test-windows
 
 all: test
 
@@ -81,6 +95,10 @@ deps-bench:
 	$(call install_missing,$(BENCH_PACKAGES))
 deps-deb:
 	$(call install_missing,$(DEB_PACKAGES))
+deps-windows:
+	$(call install_missing,$(WINDOWS_PACKAGES))
+deps-test-windows:
+	$(call install_missing,$(WINDOWS_TEST_PACKAGES))
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -259,6 +277,35 @@ bench-web: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	QUORREL_WEB=$(CURDIR)/$(WEB_BUILD) node tests/web/bench_page.mjs
 
+# --- Windows ----------------------------------------------------------------------
+# The Windows programs and their packages, in WINDOWS_BUILD: quorrel.exe,
+# quorrel-script.exe, quorrel-VERSION-windows-x64.zip and
+# quorrel-VERSION-setup.exe.
+windows: deps-windows
+	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_CMAKE_FLAGS) -DQUORREL_TESTS=OFF
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows-packages
+	@ls $(WINDOWS_BUILD)/quorrel-$(VERSION)-windows-x64.zip $(WINDOWS_BUILD)/quorrel-$(VERSION)-setup.exe
+
+# The Windows build's tests under Wine (ctest in WINDOWS_BUILD): the headless
+# suite, the golden scripts, the Win32 runtime on its own windows, the real
+# quorrel.exe on a private X server, a session recorded there and replayed
+# by the Linux quorrel-script, and the installer. The tests that read the
+# windows from outside are built for Linux in WINDOWS_HOST_BUILD. The Wine
+# server of the build's prefix is kept running through the whole run (one
+# that ends while a test starts would fail that test), with Wine's own
+# services started before the tests, so that none of them holds a test's
+# output open.
+test-windows: deps-test-windows
+	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_CMAKE_FLAGS) -DQUORREL_TESTS=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows-packages
+	cmake -S . -B $(WINDOWS_HOST_BUILD) $(CMAKE_FLAGS) -DQUORREL_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
+	cmake --build $(WINDOWS_HOST_BUILD) -j $(JOBS) --target wine_window_test quorrel-script
+	cd $(WINDOWS_BUILD) && export WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wineprefix && wineserver -p && \
+	  WINEDEBUG=-all wineboot >/dev/null 2>&1 && \
+	  { ctest --output-on-failure --no-tests=error -j $(JOBS); status=$$?; wineserver -k; exit $$status; }
+	cd $(WINDOWS_HOST_BUILD) && ctest --output-on-failure --no-tests=error -L wine -j $(JOBS)
+
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(WEB_NATIVE_BUILD) \
-	  $(SBUILD_DIR)
+	  $(WINDOWS_BUILD) $(SBUILD_DIR)

@@ -61,7 +61,7 @@ web="$webrt $game script record web"
 testkit="$script testkit"
 testkit_x="$testkit testkit/x"
 programs="$script $desktop record $windows $web fuzz"
-tests="$programs $testkit_x tests tests/qt tests/desktop tests/desktop/wayland tests/windows tests/web"
+tests="$programs $testkit_x tests tests/qt tests/desktop tests/desktop/wayland tests/windows tests/windows/host tests/web"
 bench="$programs $testkit_x bench"
 
 rules=$(cat <<EOF
@@ -85,6 +85,7 @@ tests/qt                qt         $tests
 tests/desktop           qt         $tests
 tests/desktop/wayland   qt         $tests
 tests/windows           win32      $tests
+tests/windows/host      qt         $tests
 tests/web               emscripten $tests
 bench                   qt         $bench
 EOF

@@ -1,7 +1,8 @@
 # Runs quorrel-script on every tests/scripts/*.txt and compares its standard
 # output with the .out file beside it. A script's first line may read
 # "# exit N" for an expected status other than 0. EMULATOR, when given, runs
-# the runner (node, for the runner compiled to WebAssembly).
+# the runner (Wine for a Windows build, node for the runner compiled to
+# WebAssembly).
 file(GLOB scripts ${DIR}/*.txt)
 if(NOT scripts)
   message(FATAL_ERROR "no scripts in ${DIR}")

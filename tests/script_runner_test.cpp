@@ -1,11 +1,13 @@
 // quorrel-script's input and output: the commands, the dump line, the end of
 // a run and the lines it refuses; and the real program driven through pipes,
 // its failures of input and output, and its command line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -300,6 +302,9 @@ TEST(Script, NoGameCodeRunsAfterTheEndWhateverWasOnTheStack) {
 }
 
 // --- the real program -------------------------------------------------------
+// Started through POSIX pipes and fork(), which Windows has not: the Windows
+// build plays the golden scripts through the real program instead.
+#ifndef _WIN32
 
 namespace {
 
@@ -541,3 +546,5 @@ TEST(RealProgram, CommandLine) {
   version.CloseInput();
   EXPECT_EQ(version.OutLine(), "quorrel-script " QUORREL_VERSION);
 }
+
+#endif  // _WIN32

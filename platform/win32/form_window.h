@@ -1,0 +1,108 @@
+// One top-level window per form. Shapes and labels are painted from the
+// form's live properties, back to front by ZOrder, through a bitmap of the
+// client area; command buttons and text boxes are the system's own controls,
+// created from their declarations.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/paint_model.h"
+
+namespace win32rt {
+
+class Win32Runtime;
+
+class FormWindow {
+ public:
+  // `owner`: the window this one stays above, or nullptr. A window's owner
+  // is given when it is made and kept for its life.
+  FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner);
+  ~FormWindow();
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  forms::Form& form() const { return form_; }
+  HWND Hwnd() const { return hwnd_; }
+  HWND Owner() const { return GetWindow(hwnd_, GW_OWNER); }
+  UINT Dpi() const { return dpi_; }
+  bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+
+  // Bring the window in line with the form as it stands: caption, and the
+  // controls' boxes and texts (loading resets them to their design values).
+  void Refresh();
+  // Invalidate what changed since the last call: the old and the new place
+  // of every painted control whose box, visibility, fill or caption differs.
+  // The first call invalidates the whole window.
+  void UpdateChanged();
+  // The control window that shows a command button or text box, or nullptr.
+  HWND ControlWindow(const std::string& name) const;
+  // The control that takes the focus when the window opens, or nullptr.
+  HWND FirstFocus() const;
+  // Where the window was put: by the runtime (Place), or by the player's
+  // last move of it. Under Wine the system's own idea of a window's place can
+  // lag behind for a while after an X window manager has taken the window in.
+  const RECT& Placed() const { return placed_; }
+  void Place(const RECT& window);
+  // The window's client size in device pixels, from the form's twips.
+  SIZE ClientSize() const;
+  // The frame around the client area of every form window at `dpi`.
+  static forms::Margins Frame(UINT dpi);
+  // Paints a form's shapes and labels off the screen, as its window would
+  // show them now, so that what a first paint makes (fonts, brushes, the
+  // antialiasing painter) is ready by then. Needs no window.
+  static void PaintAhead(Win32Runtime& rt, const forms::Form& form);
+  // Asks for Win32Runtime::PaintLoadedFormsAhead once the messages queued now
+  // have been handled.
+  void PostPaintAhead();
+
+  // A fixed tool window: small title bar with the close box only, a fixed
+  // dialog frame, no task-bar button. With the dialog frame, Wine tells an X
+  // window manager that a window with an owner is a dialog, which the
+  // window manager then gives the focus as it appears; an ordinary window
+  // that skips the task bar would be left without it.
+  static constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  static constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
+
+ private:
+  struct Child {
+    forms::Control* control;
+    HWND hwnd;
+  };
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  void CreateControls();
+  void CreateToolTips();
+  void Layout();  // the controls' boxes and fonts at the window's DPI
+  RECT BoxOf(const forms::Control& c) const;  // device pixels
+  void Paint();
+  void KeyDown(WPARAM vk, LPARAM lp);
+  void Command(WPARAM wp, LPARAM lp);
+  void TextChanged(Child& ch);
+  void PaintedTipText(NMTTDISPINFOW& info);
+  void DpiChanged(UINT dpi, const RECT& suggested);
+  void Settle();
+
+  Win32Runtime& rt_;
+  forms::Form& form_;
+  HWND hwnd_ = nullptr;
+  HWND tips_ = nullptr;
+  UINT dpi_;
+  std::vector<Child> children_;  // in tab order
+  forms::RepaintTracker repaint_;
+  std::u16string accepted_;       // the name box's text as last let through
+  bool setting_text_ = false;     // the runtime is writing a text box
+  bool shown_painted_ = false;    // painted on the screen at least once
+  bool settled_ = false;          // moved by a pixel and back since it was shown
+  std::wstring tip_text_;         // the painted tool tip last handed out
+  const forms::Control* tip_control_ = nullptr;
+  RECT placed_{};
+  HBITMAP back_ = nullptr;        // the client area, painted off the screen
+  SIZE back_size_{};
+};
+
+}  // namespace win32rt

@@ -1,0 +1,72 @@
+// How the forms' declarations become pixels on Windows: the scale of a
+// window's monitor, the fonts, and the painting of shapes and labels.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <tuple>
+
+#include "platform/forms.h"
+#include "platform/geometry.h"
+
+namespace win32rt {
+
+inline constexpr UINT kBaseDpi = 96;  // where a logical pixel is a device pixel
+
+// Device pixels a logical pixel takes on a monitor of `dpi`.
+inline double Scale(UINT dpi) { return static_cast<double>(dpi) / kBaseDpi; }
+int ToDevice(int logical_px, UINT dpi);
+
+// The device pixels whose centres lie inside a box of logical pixels: what a
+// rectangle of that box covers, edges included.
+RECT DevicePixels(const forms::PixelRect& box, double scale);
+
+// The face that stands in for the forms' "System" font, and the face of the
+// standard dialog font (a name every Windows and Wine resolves to the
+// system's dialog face).
+inline constexpr const wchar_t* kSystemFace = L"Tahoma";
+inline constexpr const wchar_t* kDialogFace = L"MS Shell Dlg 2";
+inline constexpr double kDialogFontPoints = 8;
+// "System" was a raster face of one size, narrower than Tahoma Bold drawn at
+// its nominal 19.5 points (26 pixels); drawn at this fraction of it, Tahoma
+// Bold fits the button and score-bar texts of the forms into their boxes.
+inline constexpr double kSystemFaceScale = 0.77;
+
+// The fonts of the forms at the sizes of one monitor, made once each.
+class FontCache {
+ public:
+  FontCache() = default;
+  ~FontCache();
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+  HFONT Get(const forms::Font& f, UINT dpi);
+
+ private:
+  std::map<std::tuple<std::string, double, int, UINT>, HFONT> fonts_;
+};
+
+// The hatch pitch of the fill patterns, device pixels (the system's hatch
+// brushes are 8 by 8).
+inline constexpr int kHatchPitchPx = 8;
+
+// Paints a form's shapes and labels, back to front, into `dc` at the scale
+// of `dpi`: those whose painted pixels meet `dirty` (device pixels).
+void PaintControls(HDC dc, const forms::Form& form, UINT dpi, const RECT& dirty, FontCache& fonts);
+
+// Starts the system's antialiasing painter (GDI+) for the ovals; one for the
+// process, made by the runtime.
+class OvalPainter {
+ public:
+  OvalPainter();
+  ~OvalPainter();
+  OvalPainter(const OvalPainter&) = delete;
+  OvalPainter& operator=(const OvalPainter&) = delete;
+
+ private:
+  ULONG_PTR token_ = 0;
+};
+
+inline COLORREF ToColorRef(forms::Rgb c) { return RGB(c.r, c.g, c.b); }
+
+}  // namespace win32rt
