@@ -181,8 +181,11 @@ SBUILD_DIR     ?= build-sbuild
 SBUILD_PROFILES ?=
 SBUILD_OPTIONS ?=
 DEB_DIST       ?= bookworm
-DEB_MIRROR     ?= http://deb.debian.org/debian
-DEB_SECURITY   ?= http://deb.debian.org/debian-security
+# The mirrors are those this machine's apt already uses for DEB_DIST and its
+# security updates.
+apt_site        = $(shell apt-get indextargets --format '$$(SITE)' 'Identifier: Packages' 'Release: $(1)' 2>/dev/null | head -n1)
+DEB_MIRROR     ?= $(call apt_site,$(DEB_DIST))
+DEB_SECURITY   ?= $(call apt_site,$(DEB_DIST)-security)
 DEB_ARCH        = $(shell dpkg --print-architecture)
 DEB_VERSION     = $(shell dpkg-parsechangelog -S Version)
 # The .changes file names the changelog's distribution; the chroot is DEB_DIST.
@@ -201,6 +204,8 @@ deps-sbuild:
 	fi
 
 $(SBUILD_CHROOT): | deps-sbuild
+	@[ -n "$(DEB_MIRROR)" ] && [ -n "$(DEB_SECURITY)" ] || \
+	  { echo "No apt source of this machine serves $(DEB_DIST) and $(DEB_DIST)-security: set DEB_MIRROR and DEB_SECURITY"; exit 1; }
 	mkdir -p $(dir $@)
 	mmdebstrap --mode=unshare --variant=buildd --arch=$(DEB_ARCH) $(DEB_DIST) $@.part.tar \
 	  "deb $(DEB_MIRROR) $(DEB_DIST) main" "deb $(DEB_MIRROR) $(DEB_DIST)-updates main" \
