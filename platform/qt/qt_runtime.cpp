@@ -36,19 +36,11 @@ void ShowErrorBoxAndExit(const QString& title, const std::string& message) {
   std::_Exit(QtRuntime::kFatalExitStatus);
 }
 
-int WallClockSecond() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second counts as 59
-}
-
 }  // namespace
 
 QtRuntime::QtRuntime(ProgramIdentity identity)
-    : second_(WallClockSecond()),
-      identity_(std::move(identity)),
-      fatal_handler_([this](const std::string& message) { ShowErrorBoxAndExit(identity_.Name, message); }) {
+    : identity_(std::move(identity)) {
+  SetFatalHandler([this](const std::string& message) { ShowErrorBoxAndExit(identity_.Name, message); });
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
@@ -58,11 +50,7 @@ QtRuntime::~QtRuntime() {
 }
 
 int QtRuntime::Exec(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const std::exception& e) {
-    Fatal(e.what());
-  }
+  RunProgram(run);
   return 0;
 }
 
@@ -73,43 +61,8 @@ FormWindow* QtRuntime::WindowOf(const forms::Form& f) const {
 
 // --- events -------------------------------------------------------------------------
 
-template <class Report, class Deliver>
-void QtRuntime::Dispatch(Report&& report, Deliver&& deliver) {
-  if (fatal_ || Ending()) return;
-  second_ = WallClockSecond();
-  if (observer_ != nullptr) report(*observer_);
-  try {
-    deliver();
-  } catch (const std::exception& e) {
-    Fatal(e.what());
-    return;
-  }
-  AfterEvent();
-}
-
-void QtRuntime::Click(forms::CommandButton& b) {
-  Dispatch([&](forms::DeliveryObserver& o) { o.Click(b); }, [&] { DeliverClick(b); });
-}
-
-void QtRuntime::CloseBox(forms::Form& f) {
-  Dispatch([&](forms::DeliveryObserver& o) { o.CloseBox(f); }, [&] { DeliverClose(f); });
-}
-
-void QtRuntime::KeyDown(int key_code, int shift) {
-  if (key_code < vb::Int16::kMin || key_code > vb::Int16::kMax) return;
-  Dispatch([&](forms::DeliveryObserver& o) { o.KeyDown(key_code, shift); },
-           [&] { DeliverKeyDown(vb::Int16(key_code), vb::Int16(shift)); });
-}
-
-void QtRuntime::Type(forms::TextBox& box, const std::string& typed) {
-  Dispatch([&](forms::DeliveryObserver& o) { o.Type(box, typed); }, [&] { DeliverText(box, typed); });
-}
-
-void QtRuntime::Fatal(const std::string& message) {
-  fatal_ = true;
+void QtRuntime::StopTimers() {
   for (auto& [timer, precise] : timers_) precise->Stop();
-  fatal_handler_(message);
-  std::abort();  // a fatal handler never returns
 }
 
 void QtRuntime::AfterEvent() {
@@ -139,7 +92,7 @@ void QtRuntime::FirstPainted(FormWindow& w) {
 }
 
 void QtRuntime::PaintLoadedFormsAhead() {
-  if (fatal_ || Ending()) return;
+  if (FatalStruck() || Ending()) return;
   for (const forms::Form* f : AllForms())
     if (f->Loaded() && WindowOf(*f) == nullptr) FormWindow::PaintAhead(*f);
 }
@@ -235,7 +188,7 @@ void QtRuntime::OnUnload(forms::Form& f) {
 void QtRuntime::RunLoop(forms::Form* until_unloaded) {
   QEventLoop loop;
   loops_.push_back({until_unloaded, &loop});
-  while (!fatal_ && !LoopShouldReturn(until_unloaded)) loop.exec();
+  while (!FatalStruck() && !LoopShouldReturn(until_unloaded)) loop.exec();
   loops_.pop_back();
 }
 
@@ -249,8 +202,8 @@ void QtRuntime::TimerChanged(forms::Timer& t) {
   auto& slot = timers_[&t];
   if (!slot)
     slot = std::make_unique<PreciseTimer>(
-        [this, &t] { Dispatch([&](forms::DeliveryObserver& o) { o.Timer(t); }, [&] { DeliverTimer(t); }); });
-  if (!fatal_ && TimerFires(t))
+        [this, &t] { TimerFired(t); });
+  if (!FatalStruck() && TimerFires(t))
     slot->Start(static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
   else
     slot->Stop();

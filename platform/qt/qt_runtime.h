@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/interactive_runtime.h"
 #include "platform/qt/look.h"
 
 class QEventLoop;
@@ -30,36 +31,16 @@ struct ProgramIdentity {
   QIcon Icon;
 };
 
-class QtRuntime : public forms::Runtime {
+class QtRuntime : public forms::InteractiveRuntime {
  public:
   // Needs a QApplication.
   explicit QtRuntime(ProgramIdentity identity = {});
   ~QtRuntime() override;
 
   // Run the program with `run` (which calls Runtime::Run), turning a fatal
-  // error into the error box and a non-zero exit. Returns the exit status.
+  // error into the error box (a QMessageBox, then exit status 1, unless
+  // another fatal handler was set). Returns the exit status.
   int Exec(const std::function<void()>& run);
-
-  // The second of the time of day as sampled when the runtime was made and
-  // again whenever it delivers an event: game code sees one second for the
-  // whole of an event, and a recording of the events can give it back.
-  int Second() override { return second_; }
-
-  // --- events from the windows, each delivered through the contract ---
-  void Click(forms::CommandButton& b);
-  void CloseBox(forms::Form& f);
-  void KeyDown(int key_code, int shift);
-  void Type(forms::TextBox& box, const std::string& typed);
-
-  // At most one; nullptr for none.
-  void SetDeliveryObserver(forms::DeliveryObserver* observer) { observer_ = observer; }
-
-  // A fatal error: the error box with `message`, then the end of the process.
-  // The default shows a QMessageBox and exits with status 1; a test may
-  // install its own, which must not return.
-  using FatalHandler = std::function<void(const std::string& message)>;
-  void SetFatalHandler(FatalHandler h) { fatal_handler_ = std::move(h); }
-  static constexpr int kFatalExitStatus = 1;
 
   // The window of a form, once it has been shown; nullptr before.
   FormWindow* WindowOf(const forms::Form& f) const;
@@ -75,10 +56,8 @@ class QtRuntime : public forms::Runtime {
   void TimerChanged(forms::Timer& t) override;
 
  private:
-  template <class Report, class Deliver>
-  void Dispatch(Report&& report, Deliver&& deliver);
-  void Fatal(const std::string& message);
-  void AfterEvent();  // repaint, retitle, and let finished loops return
+  void AfterEvent() override;  // repaint, retitle, and let finished loops return
+  void StopTimers() override;
   void WakeLoops();
   void RunLoop(forms::Form* until_unloaded);
   FormWindow& EnsureWindow(forms::Form& f);
@@ -97,14 +76,10 @@ class QtRuntime : public forms::Runtime {
   std::map<const forms::Form*, std::unique_ptr<FormWindow>> windows_;
   std::map<const forms::Timer*, std::unique_ptr<PreciseTimer>> timers_;
   std::vector<Loop> loops_;
-  bool fatal_ = false;
   QMargins frame_;
   bool painted_ahead_ = false;
   FontDatabaseWarmUp font_database_;
-  int second_;
-  forms::DeliveryObserver* observer_ = nullptr;
   ProgramIdentity identity_;
-  FatalHandler fatal_handler_;
 };
 
 }  // namespace qtrt

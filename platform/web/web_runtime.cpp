@@ -73,13 +73,6 @@ CssFont FontOf(const forms::Font& f) {
 
 int Packed(forms::Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; }
 
-int WallClockSecond() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second counts as 59
-}
-
 std::int64_t NowNs() { return static_cast<std::int64_t>(webrt_now_ms() * kNsPerMs); }
 
 bool IsWidget(const forms::Control& c) {
@@ -93,44 +86,28 @@ bool Overlaps(const forms::PixelRect& a, const forms::PixelRect& b) {
 
 }  // namespace
 
-WebRuntime::WebRuntime(ProgramIdentity identity) : second_(WallClockSecond()), identity_(std::move(identity)) {
+WebRuntime::WebRuntime(ProgramIdentity identity) : identity_(std::move(identity)) {
   webrt_init();
+  // A page cannot end its process: the end screen shows the message, and the
+  // handlers still on the stack never go on.
+  SetFatalHandler([](const std::string& message) {
+    webrt_ended(message.empty() ? "fatal error" : message.c_str());
+    for (;;) webrt_halt();
+  });
 }
 
 WebRuntime::~WebRuntime() = default;
 
 void WebRuntime::Exec(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const std::exception& e) {
-    Fatal(e.what());
-  }
+  RunProgram(run);
   webrt_ended("");
 }
 
-void WebRuntime::Fatal(const std::string& message) {
-  fatal_ = true;
+void WebRuntime::StopTimers() {
   for (auto& slot : timers_) webrt_timer_stop(slot->id);
-  webrt_ended(message.empty() ? "fatal error" : message.c_str());
-  // The handlers that were running when the error struck are still on the
-  // stack; none of them may go on.
-  for (;;) webrt_halt();
 }
 
 // --- events -------------------------------------------------------------------------
-
-template <class Report, class Deliver>
-void WebRuntime::Dispatch(Report&& report, Deliver&& deliver) {
-  if (fatal_ || Ending()) return;
-  second_ = WallClockSecond();
-  if (observer_ != nullptr) report(*observer_);
-  try {
-    deliver();
-  } catch (const std::exception& e) {
-    Fatal(e.what());
-  }
-  AfterEvent();
-}
 
 void WebRuntime::Step() {
   int e[4] = {};
@@ -161,13 +138,11 @@ void WebRuntime::OnTimer(int id, int token) {
   slot.schedule.Fired(std::max(NowNs(), slot.schedule.Deadline()));
   webrt_timer_arm(slot.id, slot.token, static_cast<double>(slot.schedule.Deadline()) / kNsPerMs);
   forms::Timer& t = *slot.timer;
-  Dispatch([&](forms::DeliveryObserver& o) { o.Timer(t); }, [&] { DeliverTimer(t); });
+  TimerFired(t);
 }
 
 void WebRuntime::OnKey(int key_code, int shift) {
-  if (key_code < vb::Int16::kMin || key_code > vb::Int16::kMax) return;
-  Dispatch([&](forms::DeliveryObserver& o) { o.KeyDown(key_code, shift); },
-           [&] { DeliverKeyDown(vb::Int16(key_code), vb::Int16(shift)); });
+  KeyDown(key_code, shift);
 }
 
 void WebRuntime::OnClick(int form_id, int control) {
@@ -176,14 +151,14 @@ void WebRuntime::OnClick(int form_id, int control) {
   forms::Control* c = w->widgets[static_cast<std::size_t>(control)].control;
   if (c == nullptr || c->kind != forms::Control::Kind::CommandButton) return;
   auto& b = static_cast<forms::CommandButton&>(*c);
-  Dispatch([&](forms::DeliveryObserver& o) { o.Click(b); }, [&] { DeliverClick(b); });
+  Click(b);
 }
 
 void WebRuntime::OnClose(int form_id) {
   Window* w = WindowById(form_id);
   if (w == nullptr) return;
   forms::Form& f = *w->form;
-  Dispatch([&](forms::DeliveryObserver& o) { o.CloseBox(f); }, [&] { DeliverClose(f); });
+  CloseBox(f);
 }
 
 // What the <input> holds after the player's edit is fitted to the box's
@@ -210,12 +185,12 @@ void WebRuntime::OnText(int form_id, int control, int cursor) {
   if (forms::text::HasUnpairedSurrogate(fit.text)) return;
   const std::string typed = forms::text::ToUtf8(fit.text);
   if (typed == box.Text) return;
-  Dispatch([&](forms::DeliveryObserver& o) { o.Type(box, typed); }, [&] { DeliverText(box, typed); });
+  Type(box, typed);
 }
 
 void WebRuntime::OnHover(int form_id, double x_px, double y_px) {
   Window* w = WindowById(form_id);
-  if (w == nullptr || fatal_) return;
+  if (w == nullptr || FatalStruck()) return;
   const forms::Control* c = forms::PaintedAt(*w->form, x_px, y_px);
   webrt_tooltip(w->id, c != nullptr ? c->ToolTipText.c_str() : "");
 }
@@ -232,7 +207,7 @@ void WebRuntime::AfterEvent() {
 // Only the window that takes input can be reached; it has the focus whenever
 // it changes.
 void WebRuntime::UpdateInput() {
-  const forms::Form* input = Ending() || fatal_ ? nullptr : InputForm();
+  const forms::Form* input = Ending() || FatalStruck() ? nullptr : InputForm();
   for (auto& [form, w] : windows_)
     if (w->shown) webrt_window_inert(w->id, form != input);
   if (input == input_form_) return;
@@ -400,7 +375,7 @@ void WebRuntime::OnUnload(forms::Form& f) {
 // --- loops --------------------------------------------------------------------------
 
 void WebRuntime::RunLoop(const forms::Form* until_unloaded) {
-  while (!fatal_ && !LoopShouldReturn(until_unloaded)) Step();
+  while (!FatalStruck() && !LoopShouldReturn(until_unloaded)) Step();
 }
 
 void WebRuntime::ModalLoop(forms::Form& f) { RunLoop(&f); }
@@ -422,7 +397,7 @@ WebRuntime::TimerSlot& WebRuntime::SlotOf(forms::Timer& t) {
 void WebRuntime::TimerChanged(forms::Timer& t) {
   TimerSlot& slot = SlotOf(t);
   ++slot.token;
-  if (!fatal_ && TimerFires(t)) {
+  if (!FatalStruck() && TimerFires(t)) {
     slot.schedule.Start(NowNs(), static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
     webrt_timer_arm(slot.id, slot.token, static_cast<double>(slot.schedule.Deadline()) / kNsPerMs);
   } else {

@@ -16,6 +16,7 @@
 
 #include "platform/deadline_schedule.h"
 #include "platform/forms.h"
+#include "platform/interactive_runtime.h"
 #include "platform/paint_model.h"
 
 namespace webrt {
@@ -26,7 +27,7 @@ struct ProgramIdentity {
   std::string IconUrl;
 };
 
-class WebRuntime : public forms::Runtime {
+class WebRuntime : public forms::InteractiveRuntime {
  public:
   explicit WebRuntime(ProgramIdentity identity = {});
   ~WebRuntime() override;
@@ -35,13 +36,6 @@ class WebRuntime : public forms::Runtime {
   // page shows that it has; a fatal error shows its message there instead,
   // and nothing of the program runs again (Exec does not return then).
   void Exec(const std::function<void()>& run);
-
-  // The second of the time of day, sampled whenever the runtime delivers an
-  // event: game code sees one second for the whole of an event.
-  int Second() override { return second_; }
-
-  // At most one; nullptr for none.
-  void SetDeliveryObserver(forms::DeliveryObserver* observer) { observer_ = observer; }
 
  protected:
   void OnShow(forms::Form& f) override;
@@ -69,12 +63,10 @@ class WebRuntime : public forms::Runtime {
     int token = 0;  // a tick armed under another token is stale
   };
 
-  template <class Report, class Deliver>
-  void Dispatch(Report&& report, Deliver&& deliver);
-  [[noreturn]] void Fatal(const std::string& message);
   void RunLoop(const forms::Form* until_unloaded);
   void Step();  // waits for one event of the page and handles it
-  void AfterEvent();  // widgets, captions, paint, and which window takes input
+  void AfterEvent() override;  // widgets, captions, paint, and which window takes input
+  void StopTimers() override;
 
   Window& EnsureWindow(forms::Form& f);
   Window* WindowOf(const forms::Form& f);
@@ -96,9 +88,6 @@ class WebRuntime : public forms::Runtime {
   std::map<const forms::Form*, std::unique_ptr<Window>> windows_;
   std::vector<std::unique_ptr<TimerSlot>> timers_;
   const forms::Form* input_form_ = nullptr;  // the window that has the focus and takes input
-  bool fatal_ = false;
-  int second_;
-  forms::DeliveryObserver* observer_ = nullptr;
   ProgramIdentity identity_;
 };
 

@@ -26,12 +26,6 @@ void ShowErrorBoxAndExit(const std::wstring& title, const std::string& message) 
   std::_Exit(Win32Runtime::kFatalExitStatus);
 }
 
-int WallClockSecond() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return now.wSecond > 59 ? 59 : now.wSecond;  // a leap second counts as 59
-}
-
 forms::IntRect ToIntRect(const RECT& r) {
   return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
           static_cast<int>(r.bottom - r.top)};
@@ -40,9 +34,8 @@ forms::IntRect ToIntRect(const RECT& r) {
 }  // namespace
 
 Win32Runtime::Win32Runtime(ProgramIdentity identity)
-    : second_(WallClockSecond()),
-      identity_(std::move(identity)),
-      fatal_handler_([this](const std::string& message) { ShowErrorBoxAndExit(identity_.Name, message); }) {
+    : identity_(std::move(identity)) {
+  SetFatalHandler([this](const std::string& message) { ShowErrorBoxAndExit(identity_.Name, message); });
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 }
@@ -53,11 +46,7 @@ Win32Runtime::~Win32Runtime() {
 }
 
 int Win32Runtime::Exec(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const std::exception& e) {
-    Fatal(e.what());
-  }
+  RunProgram(run);
   return 0;
 }
 
@@ -68,43 +57,8 @@ FormWindow* Win32Runtime::WindowOf(const forms::Form& f) const {
 
 // --- events -------------------------------------------------------------------------
 
-template <class Report, class Deliver>
-void Win32Runtime::Dispatch(Report&& report, Deliver&& deliver) {
-  if (fatal_ || Ending()) return;
-  second_ = WallClockSecond();
-  if (observer_ != nullptr) report(*observer_);
-  try {
-    deliver();
-  } catch (const std::exception& e) {
-    Fatal(e.what());
-    return;
-  }
-  AfterEvent();
-}
-
-void Win32Runtime::Click(forms::CommandButton& b) {
-  Dispatch([&](forms::DeliveryObserver& o) { o.Click(b); }, [&] { DeliverClick(b); });
-}
-
-void Win32Runtime::CloseBox(forms::Form& f) {
-  Dispatch([&](forms::DeliveryObserver& o) { o.CloseBox(f); }, [&] { DeliverClose(f); });
-}
-
-void Win32Runtime::KeyDown(int key_code, int shift) {
-  if (key_code < vb::Int16::kMin || key_code > vb::Int16::kMax) return;
-  Dispatch([&](forms::DeliveryObserver& o) { o.KeyDown(key_code, shift); },
-           [&] { DeliverKeyDown(vb::Int16(key_code), vb::Int16(shift)); });
-}
-
-void Win32Runtime::Type(forms::TextBox& box, const std::string& typed) {
-  Dispatch([&](forms::DeliveryObserver& o) { o.Type(box, typed); }, [&] { DeliverText(box, typed); });
-}
-
-void Win32Runtime::Fatal(const std::string& message) {
-  fatal_ = true;
+void Win32Runtime::StopTimers() {
   for (auto& [timer, precise] : timers_) precise->Stop();
-  fatal_handler_(message);
-  std::abort();  // a fatal handler never returns
 }
 
 void Win32Runtime::AfterEvent() {
@@ -127,7 +81,7 @@ void Win32Runtime::FirstPainted(FormWindow& w) {
 }
 
 void Win32Runtime::PaintLoadedFormsAhead() {
-  if (fatal_ || Ending()) return;
+  if (FatalStruck() || Ending()) return;
   for (const forms::Form* f : AllForms())
     if (f->Loaded() && WindowOf(*f) == nullptr) FormWindow::PaintAhead(*this, *f);
 }
@@ -232,7 +186,7 @@ bool Win32Runtime::TranslatedForDialog(MSG& msg) {
 void Win32Runtime::RunLoop(forms::Form* until_unloaded) {
   std::vector<HANDLE> handles;
   std::vector<PreciseTimer*> owners;
-  while (!fatal_ && !LoopShouldReturn(until_unloaded)) {
+  while (!FatalStruck() && !LoopShouldReturn(until_unloaded)) {
     handles.clear();
     owners.clear();
     for (const auto& [timer, precise] : timers_)
@@ -274,8 +228,8 @@ void Win32Runtime::TimerChanged(forms::Timer& t) {
   auto& slot = timers_[&t];
   if (!slot)
     slot = std::make_unique<PreciseTimer>(
-        [this, &t] { Dispatch([&](forms::DeliveryObserver& o) { o.Timer(t); }, [&] { DeliverTimer(t); }); });
-  if (!fatal_ && TimerFires(t))
+        [this, &t] { TimerFired(t); });
+  if (!FatalStruck() && TimerFires(t))
     slot->Start(static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
   else
     slot->Stop();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/interactive_runtime.h"
 #include "platform/win32/look.h"
 
 namespace win32rt {
@@ -29,35 +30,15 @@ struct ProgramIdentity {
   HICON Icon = nullptr;
 };
 
-class Win32Runtime : public forms::Runtime {
+class Win32Runtime : public forms::InteractiveRuntime {
  public:
   explicit Win32Runtime(ProgramIdentity identity = {});
   ~Win32Runtime() override;
 
   // Run the program with `run` (which calls Runtime::Run), turning a fatal
-  // error into the error box and a non-zero exit. Returns the exit status.
+  // error into the error box (a message box, then exit status 1, unless
+  // another fatal handler was set). Returns the exit status.
   int Exec(const std::function<void()>& run);
-
-  // The second of the time of day as sampled when the runtime was made and
-  // again whenever it delivers an event: game code sees one second for the
-  // whole of an event, and a recording of the events can give it back.
-  int Second() override { return second_; }
-
-  // --- events from the windows, each delivered through the contract ---
-  void Click(forms::CommandButton& b);
-  void CloseBox(forms::Form& f);
-  void KeyDown(int key_code, int shift);
-  void Type(forms::TextBox& box, const std::string& typed);
-
-  // At most one; nullptr for none.
-  void SetDeliveryObserver(forms::DeliveryObserver* observer) { observer_ = observer; }
-
-  // A fatal error: the error box with `message`, then the end of the process.
-  // The default shows a message box and exits with status 1; a test may
-  // install its own, which must not return.
-  using FatalHandler = std::function<void(const std::string& message)>;
-  void SetFatalHandler(FatalHandler h) { fatal_handler_ = std::move(h); }
-  static constexpr int kFatalExitStatus = 1;
 
   // The window of a form, once it has been shown; nullptr before.
   FormWindow* WindowOf(const forms::Form& f) const;
@@ -81,10 +62,8 @@ class Win32Runtime : public forms::Runtime {
   void TimerChanged(forms::Timer& t) override;
 
  private:
-  template <class Report, class Deliver>
-  void Dispatch(Report&& report, Deliver&& deliver);
-  void Fatal(const std::string& message);
-  void AfterEvent();  // repaint, retitle, and which windows take input
+  void AfterEvent() override;  // repaint, retitle, and which windows take input
+  void StopTimers() override;
   void RunLoop(forms::Form* until_unloaded);
   bool TranslatedForDialog(MSG& msg);
   // The form's window, made anew when it has none yet or another owner.
@@ -99,12 +78,8 @@ class Win32Runtime : public forms::Runtime {
   FontCache fonts_;
   std::map<const forms::Form*, std::unique_ptr<FormWindow>> windows_;
   std::map<const forms::Timer*, std::unique_ptr<PreciseTimer>> timers_;
-  bool fatal_ = false;
   bool painted_ahead_ = false;
-  int second_;
-  forms::DeliveryObserver* observer_ = nullptr;
   ProgramIdentity identity_;
-  FatalHandler fatal_handler_;
 };
 
 }  // namespace win32rt
