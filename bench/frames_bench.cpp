@@ -243,25 +243,12 @@ int main(int argc, char** argv) {
       variants.push_back(v);
     }
 
-  // Blocks in turn, each round starting one program further on, so that none
-  // always follows the same one.
-  std::vector<std::vector<Block>> results(variants.size());
-  for (int b = 0; b < blocks; ++b)
-    for (std::size_t k = 0; k < variants.size(); ++k) {
-      const std::size_t i = (static_cast<std::size_t>(b) + k) % variants.size();
-      Block r = RunBlock(variants[i], periods);
-      if (!r.ok) std::fprintf(stderr, "%s: block %d failed: %s\n", variants[i].label.c_str(), b + 1, r.failure);
-      results[i].push_back(std::move(r));
-    }
+  const std::vector<std::vector<Block>> results = frames::InTurn<Block>(
+      variants.size(), blocks, [&](std::size_t i) { return RunBlock(variants[i], periods); },
+      [&](std::size_t i) { return variants[i].label; });
 
-  struct Row {
-    const char* name;
-    int decimals;
-    std::function<std::vector<double>(const Block&)> samples;
-  };
-  auto one = [](double Block::*field) {
-    return [field](const Block& b) { return b.*field >= 0 ? std::vector<double>{b.*field} : std::vector<double>{}; };
-  };
+  using Row = frames::Row<Block>;
+  const auto one = frames::One<Block>;
   const Row rows[] = {
       {"exec to first window mapped, ms", 1, one(&Block::exec_to_map)},
       {"first window: map to full paint, ms", 2, one(&Block::first_paint)},

@@ -23,7 +23,8 @@
 // 19 above, at 96 dpi); the frames counted are those that draw into the
 // client area. The game is left to play by itself; after a game over its
 // menu comes back and "Go!" is clicked again (a new high score is taken with
-// "Okay!"), and no period spans the break. Prints each figure of the two
+// "Okay!"); no period spans the break, and the half second after it is left
+// out as the start is. Prints each figure of the two
 // programs (median over all samples, and the spread of the rounds' medians)
 // and their ratios; judges nothing.
 //
@@ -148,9 +149,10 @@ struct Variant {
 struct Round {
   bool ok = false;
   const char* failure = "";
-  double cold_exec_to_map = -1, exec_to_map = -1, first_paint = -1, map_to_paint = -1;
+  double cold_exec_to_map = -1, services_exec_to_map = -1, exec_to_map = -1, first_paint = -1, map_to_paint = -1;
   std::vector<double> period_error;  // ms
   int late = 0, new_games = 0;
+  double mean_period = -1;  // ms
   double frames_per_interval = -1;
   double cpu = -1, wine_server_cpu = -1, x_server_cpu = -1;  // % of one core
 
@@ -169,12 +171,16 @@ bool InPlay(const frames::Frame& f, const std::vector<int>& breaks) {
 void Periods(const std::vector<frames::Frame>& frames, const std::vector<int>& breaks, Round& out) {
   out.period_error.clear();
   out.late = 0;
+  double sum = 0;
   for (std::size_t i = 1; i < frames.size(); ++i) {
     if (frames[i].segment != frames[i - 1].segment || !InPlay(frames[i], breaks)) continue;
-    const double error = std::abs(Ms(frames[i].last - frames[i - 1].last) - kIntervalMs);
+    const double period = Ms(frames[i].last - frames[i - 1].last);
+    sum += period;
+    const double error = std::abs(period - kIntervalMs);
     out.period_error.push_back(error);
     if (error > kLateMs) ++out.late;
   }
+  out.mean_period = out.period_error.empty() ? -1 : sum / static_cast<double>(out.period_error.size());
 }
 
 // A click at a point of a Wine window's client area.
@@ -184,33 +190,43 @@ void ClickClient(XSession& x, Window w, geometry::Point at) {
   x.FakeClick(rx + kFrameSide + at.x, ry + kFrameTop + at.y, 1);
 }
 
-Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
-  Round out;
-  XSession x;
-  {
-    Watcher watch(x);
-    const auto t0 = Clock::now();
-    Child child({"wine", v.exe}, prefix.Environment(x));
-    watch.Program(child.Pid());
-    Window first = 0;
-    const bool up = watch.Run([&] { return (first = watch.FirstMapped()) != 0; }, kStartLimit);
-    if (up) out.cold_exec_to_map = Ms(watch.At(first).mapped - t0);
-    prefix.Down();
-    if (!up) return out.Failed("no window mapped on a cold start");
-  }
-  if (!prefix.Up(x)) {
-    prefix.Down();
-    return out.Failed("Wine's server and services did not start");
-  }
+// Milliseconds from the exec of the program to its first window mapped, or
+// -1 if none came; the program is killed then, and nothing else of Wine's.
+double ExecToMapped(XSession& x, const Variant& v, const WinePrefix& prefix) {
   Watcher watch(x);
   const auto t0 = Clock::now();
   Child child({"wine", v.exe}, prefix.Environment(x));
   watch.Program(child.Pid());
+  Window first = 0;
+  const bool up = watch.Run([&] { return (first = watch.FirstMapped()) != 0; }, kStartLimit);
+  kill(child.Pid(), SIGKILL);
+  child.Wait(10s);
+  return up ? Ms(watch.At(first).mapped - t0) : -1;
+}
+
+Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
+  Round out;
+  XSession x;
+  out.cold_exec_to_map = ExecToMapped(x, v, prefix);
+  prefix.Down();
+  if (out.cold_exec_to_map < 0) return out.Failed("no window mapped on a cold start");
+  if (!prefix.Up(x)) {
+    prefix.Down();
+    return out.Failed("Wine's server and services did not start");
+  }
   // Whatever happens from here, Wine goes before the X server does.
   struct Down {
     const WinePrefix& prefix;
     ~Down() { prefix.Down(); }
   } down{prefix};
+  // The first program on this server starts Wine's desktop process; the
+  // second finds it up.
+  out.services_exec_to_map = ExecToMapped(x, v, prefix);
+  if (out.services_exec_to_map < 0) return out.Failed("no window mapped with Wine's services up");
+  Watcher watch(x);
+  const auto t0 = Clock::now();
+  Child child({"wine", v.exe}, prefix.Environment(x));
+  watch.Program(child.Pid());
 
   Window first = 0;
   if (!watch.Run([&] { return (first = watch.FirstMapped()) != 0; }, kStartLimit))
@@ -247,6 +263,7 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
   Clock::duration in_play{};  // the span of the segments, breaks left out
   auto segment0 = play0;
   bool interrupted = false;
+  Clock::time_point resume{};  // when play counts again after an interruption
   std::vector<int> breaks;  // the segments of the menu or the high-score window
   const geometry::Size hiscore = Outer(geometry::kHighScore);
   const auto limit = std::chrono::milliseconds(static_cast<long long>(kIntervalMs * periods * 3)) + 30s;
@@ -270,8 +287,11 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
             pause(kPlayerDelay);
             ClickClient(x, menu, geometry::kGoButton);
             watch.Run([&] { return menu_up() == 0; }, 10s);
-          } else if (interrupted) {
+          } else if (interrupted && resume == Clock::time_point{}) {
+            resume = Clock::now() + kSettle;  // the playfield uncovered: left out, as at the start
+          } else if (interrupted && Clock::now() >= resume) {
             interrupted = false;
+            resume = {};
             watch.Break();
             segment0 = Clock::now();
           }
@@ -311,33 +331,22 @@ int main(int argc, char** argv) {
   const Variant variants[] = {{"quorrel.exe", QUORREL_EXE, true}, {"bare Win32", BARE_WIN32_EXE, false}};
   const WinePrefix prefix;
 
-  // Rounds in turn, each starting with the other program, so that neither
-  // always follows the same one.
-  std::vector<Round> results[2];
-  for (int r = 0; r < rounds; ++r)
-    for (int k = 0; k < 2; ++k) {
-      const int i = (r + k) % 2;
-      Round round = RunRound(variants[i], prefix, periods);
-      if (!round.ok) std::fprintf(stderr, "%s: round %d failed: %s\n", variants[i].label.c_str(), r + 1, round.failure);
-      results[i].push_back(std::move(round));
-    }
+  const std::vector<std::vector<Round>> results = frames::InTurn<Round>(
+      2, rounds, [&](std::size_t i) { return RunRound(variants[i], prefix, periods); },
+      [&](std::size_t i) { return variants[i].label; });
 
-  struct Row {
-    const char* name;
-    int decimals;
-    std::function<std::vector<double>(const Round&)> samples;
-  };
-  auto one = [](double Round::*field) {
-    return [field](const Round& b) { return b.*field >= 0 ? std::vector<double>{b.*field} : std::vector<double>{}; };
-  };
+  using Row = frames::Row<Round>;
+  const auto one = frames::One<Round>;
   auto of_round = [](double (*figure)(const Round&)) {
     return [figure](const Round& b) { return b.period_error.empty() ? std::vector<double>{} : std::vector<double>{figure(b)}; };
   };
   const Row rows[] = {
       {"exec to first window mapped, cold, ms", 0, one(&Round::cold_exec_to_map)},
-      {"exec to first window mapped, warm, ms", 1, one(&Round::exec_to_map)},
+      {"  the same, Wine's services up, ms", 0, one(&Round::services_exec_to_map)},
+      {"  the same, a program run before, ms", 0, one(&Round::exec_to_map)},
       {"first window: map to full paint, ms", 2, one(&Round::first_paint)},
       {"playfield: map to full paint, ms", 2, one(&Round::map_to_paint)},
+      {"mean period, ms", 3, one(&Round::mean_period)},
       {"|period - interval| median, ms", 3, [](const Round& b) { return b.period_error; }},
       {"|period - interval| p95, ms", 3, of_round([](const Round& b) { return Percentile(b.period_error, 0.95); })},
       {"|period - interval| p99, ms", 3, of_round([](const Round& b) { return Percentile(b.period_error, 0.99); })},
