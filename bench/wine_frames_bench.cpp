@@ -5,17 +5,20 @@
 // openbox and a fresh Wine server on one private Wine prefix made for the
 // run. In each round:
 //   * exec to the program's first window mapped (the game's menu), from the
-//     X server's MapNotify, twice: cold, with no Wine server running, so that
-//     the exec starts Wine's server and services as the first start after
-//     boot does; then warm, with the server and services already up (started
-//     by wineboot), as they always are on Windows;
-//   * from the warm start on: the first window's map to its complete paint,
+//     X server's MapNotify, three times, the program killed after the first
+//     two: cold, with no Wine server running, so that the exec starts Wine's
+//     server, its services and its desktop process, as the first start after
+//     boot does; with the server and services up (a persistent server and
+//     wineboot), so that the program starts the desktop process; and with a
+//     program run before on the same server, so that all of Wine is up, as
+//     the system is on Windows;
+//   * from that third start on: the first window's map to its complete paint,
 //     and the same for the playfield, for the game after "Go!" is clicked
 //     half a second after the menu is up;
 //   * the frames that follow on the playfield's client area (the X server's
 //     Damage events: bench/frame_watcher.h), from half a second after its
 //     complete paint on, over `periods` periods: |period - interval| and how
-//     many frames came for each interval of time;
+//     many frames came for each interval of time, and the mean period;
 //   * the CPU share of the program's process (all its threads, from /proc),
 //     of the Wine server of the prefix, and of the X server over that span.
 // Wine paints a window's client area into an image of the whole window with
