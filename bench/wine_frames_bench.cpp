@@ -1,9 +1,10 @@
 // What the player sees of the Windows game under Wine, measured from outside:
 // quorrel.exe and bare-win32-window.exe (one tool window of the game window's
 // size, an oval moved every 60 ms on the game's own timer, only its old and
-// new places repainted) take turns in rounds, each round a fresh Xvfb with
-// openbox and a fresh Wine server on one private Wine prefix made for the
-// run. In each round:
+// new places repainted), the latter also with --gdiplus (painted as the
+// game's windows are: through a bitmap, the oval antialiased by GDI+), take
+// turns in rounds, each round a fresh Xvfb with openbox and a fresh Wine
+// server on one private Wine prefix made for the run. In each round:
 //   * exec to the program's first window mapped (the game's menu), from the
 //     X server's MapNotify, three times, the program killed after the first
 //     two: cold, with no Wine server running, so that the exec starts Wine's
@@ -27,9 +28,9 @@
 // client area. The game is left to play by itself; after a game over its
 // menu comes back and "Go!" is clicked again (a new high score is taken with
 // "Okay!"); no period spans the break, and the half second after it is left
-// out as the start is. Prints each figure of the two
-// programs (median over all samples, and the spread of the rounds' medians)
-// and their ratios; judges nothing.
+// out as the start is. Prints each figure of the programs (median over all
+// samples, and the spread of the rounds' medians) and the game's ratios to
+// the others; judges nothing.
 //
 // Usage: wine_frames_bench [--rounds N] [--periods N]
 #include "game/frmGame.h"
@@ -145,7 +146,7 @@ class WinePrefix {
 
 struct Variant {
   std::string label;
-  std::string exe;
+  std::vector<std::string> argv;  // after "wine"
   bool game;
 };
 
@@ -193,12 +194,18 @@ void ClickClient(XSession& x, Window w, geometry::Point at) {
   x.FakeClick(rx + kFrameSide + at.x, ry + kFrameTop + at.y, 1);
 }
 
+std::vector<std::string> WineCommand(const Variant& v) {
+  std::vector<std::string> argv{"wine"};
+  argv.insert(argv.end(), v.argv.begin(), v.argv.end());
+  return argv;
+}
+
 // Milliseconds from the exec of the program to its first window mapped, or
 // -1 if none came; the program is killed then, and nothing else of Wine's.
 double ExecToMapped(XSession& x, const Variant& v, const WinePrefix& prefix) {
   Watcher watch(x);
   const auto t0 = Clock::now();
-  Child child({"wine", v.exe}, prefix.Environment(x));
+  Child child(WineCommand(v), prefix.Environment(x));
   watch.Program(child.Pid());
   Window first = 0;
   const bool up = watch.Run([&] { return (first = watch.FirstMapped()) != 0; }, kStartLimit);
@@ -228,7 +235,7 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
   if (out.services_exec_to_map < 0) return out.Failed("no window mapped with Wine's services up");
   Watcher watch(x);
   const auto t0 = Clock::now();
-  Child child({"wine", v.exe}, prefix.Environment(x));
+  Child child(WineCommand(v), prefix.Environment(x));
   watch.Program(child.Pid());
 
   Window first = 0;
@@ -331,11 +338,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const Variant variants[] = {{"quorrel.exe", QUORREL_EXE, true}, {"bare Win32", BARE_WIN32_EXE, false}};
+  const Variant variants[] = {{"quorrel.exe", {QUORREL_EXE}, true},
+                              {"bare Win32", {BARE_WIN32_EXE}, false},
+                              {"bare Win32, GDI+", {BARE_WIN32_EXE, "--gdiplus"}, false}};
+  constexpr std::size_t kPrograms = std::size(variants);
   const WinePrefix prefix;
 
   const std::vector<std::vector<Round>> results = frames::InTurn<Round>(
-      2, rounds, [&](std::size_t i) { return RunRound(variants[i], prefix, periods); },
+      kPrograms, rounds, [&](std::size_t i) { return RunRound(variants[i], prefix, periods); },
       [&](std::size_t i) { return variants[i].label; });
 
   using Row = frames::Row<Round>;
@@ -364,12 +374,20 @@ int main(int argc, char** argv) {
   std::printf("Wine: %d rounds of %d periods at %.0f ms per program, in turn; each cell: median over every sample "
               "[lowest-highest of the rounds' medians; p95/p99: of the rounds' p95/p99]\n",
               rounds, periods, kIntervalMs);
-  std::printf("%-40s %-26s %-26s %s\n", "", variants[0].label.c_str(), variants[1].label.c_str(), "ratio");
+  std::printf("%-40s", "");
+  for (const Variant& v : variants) std::printf(" %-26s", v.label.c_str());
+  for (std::size_t i = 1; i < kPrograms; ++i) std::printf(" %-18s", ("/ " + variants[i].label).c_str());
+  std::printf("\n");
   for (const Row& r : rows) {
-    const frames::Figure game = Over(results[0], r.samples), bare = Over(results[1], r.samples);
-    std::printf("%-40s %-26s %-26s %s\n", r.name, Cell(game, r.decimals).c_str(), Cell(bare, r.decimals).c_str(),
-                game.median >= 0 && bare.median > 0 ? (std::to_string(game.median / bare.median).substr(0, 5) + "x").c_str()
-                                                      : "-");
+    std::printf("%-40s", r.name);
+    std::vector<frames::Figure> figures;
+    for (std::size_t i = 0; i < kPrograms; ++i) figures.push_back(Over(results[i], r.samples));
+    for (const frames::Figure& f : figures) std::printf(" %-26s", Cell(f, r.decimals).c_str());
+    for (std::size_t i = 1; i < kPrograms; ++i) {
+      const double a = figures[0].median, b = figures[i].median;
+      std::printf(" %-18s", a >= 0 && b > 0 ? (std::to_string(a / b).substr(0, 5) + "x").c_str() : "-");
+    }
+    std::printf("\n");
   }
   int new_games = 0;
   for (const Round& b : results[0]) new_games += b.new_games;

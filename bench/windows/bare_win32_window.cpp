@@ -6,9 +6,14 @@
 // waits on the timer and the messages together, one event a turn, as the
 // runtime's does. It has no menu, no text and no game: what any Win32 program
 // of this kind pays. Its close box ends it with status 0.
+//
+// With --gdiplus it paints as the game's windows do: through a bitmap of the
+// client area, the oval antialiased by GDI+.
 #include <windows.h>
+#include <gdiplus.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "game/frmGame.h"
 #include "platform/win32/form_window.h"
@@ -27,6 +32,8 @@ struct Oval {
   RECT Box() const { return {x - 1, y - 1, x + kOval + 1, y + kOval + 1}; }
 };
 Oval oval;
+bool gdiplus = false;
+HBITMAP back = nullptr;  // the client area, with --gdiplus
 
 void Step(HWND hwnd) {
   const RECT before = oval.Box();
@@ -35,16 +42,40 @@ void Step(HWND hwnd) {
   if (oval.x < 0 || oval.x + kOval > kWidth) oval.dx = -oval.dx;
   if (oval.y < 0 || oval.y + kOval > kHeight) oval.dy = -oval.dy;
   const RECT after = oval.Box();
-  InvalidateRect(hwnd, &before, TRUE);
-  InvalidateRect(hwnd, &after, TRUE);
+  // The back buffer is filled afresh where it is painted; else the
+  // window's background brush erases.
+  InvalidateRect(hwnd, &before, !gdiplus);
+  InvalidateRect(hwnd, &after, !gdiplus);
+}
+
+void PaintThroughBitmap(HDC dc, const RECT& dirty) {
+  if (back == nullptr) back = CreateCompatibleBitmap(dc, kWidth, kHeight);
+  HDC mem = CreateCompatibleDC(dc);
+  const HGDIOBJ old = SelectObject(mem, back);
+  FillRect(mem, &dirty, GetSysColorBrush(COLOR_BTNFACE));
+  {
+    Gdiplus::Graphics g(mem);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+    g.FillEllipse(&black, oval.x, oval.y, kOval, kOval);
+  }
+  BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, mem, dirty.left, dirty.top,
+         SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
 }
 
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  const HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
-  Ellipse(dc, oval.x, oval.y, oval.x + kOval, oval.y + kOval);
-  SelectObject(dc, old);
+  if (gdiplus) {
+    PaintThroughBitmap(dc, ps.rcPaint);
+  } else {
+    const HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Ellipse(dc, oval.x, oval.y, oval.x + kOval, oval.y + kOval);
+    SelectObject(dc, old);
+  }
   EndPaint(hwnd, &ps);
 }
 
@@ -63,7 +94,11 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
+  gdiplus = std::strstr(command_line, "--gdiplus") != nullptr;
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  if (gdiplus) Gdiplus::GdiplusStartup(&token, &input, nullptr);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = Proc;
@@ -93,7 +128,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     }
     MSG msg;
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) continue;
-    if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+    if (msg.message == WM_QUIT) {
+      if (back != nullptr) DeleteObject(back);
+      if (gdiplus) Gdiplus::GdiplusShutdown(token);
+      return static_cast<int>(msg.wParam);
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
