@@ -80,4 +80,9 @@ inline std::string Cell(const Figure& f, int decimals) {
   return buf;
 }
 
+// a / b as "1.234x", or "-" where either has no figure.
+inline std::string Ratio(double a, double b) {
+  return a >= 0 && b > 0 ? std::to_string(a / b).substr(0, 5) + "x" : "-";
+}
+
 }  // namespace frames

@@ -299,12 +299,11 @@ int main(int argc, char** argv) {
     std::printf("%-34s", r.name);
     for (std::size_t i = 0; i < variants.size(); ++i) {
       if (i == yardstick(i)) continue;
-      const double a = Over(results[i], r.samples).median, b = Over(results[yardstick(i)], r.samples).median;
-      std::printf(" %-26s", a >= 0 && b > 0 ? (std::to_string(a / b).substr(0, 5) + "x").c_str() : "-");
+      std::printf(" %-26s",
+                  frames::Ratio(Over(results[i], r.samples).median, Over(results[yardstick(i)], r.samples).median).c_str());
     }
     for (std::size_t i = 1; i < variants.size(); ++i) {
-      const double a = Over(results[i], r.samples).median, b = Over(results[0], r.samples).median;
-      std::printf(" %-26s", a >= 0 && b > 0 ? (std::to_string(a / b).substr(0, 5) + "x").c_str() : "-");
+      std::printf(" %-26s", frames::Ratio(Over(results[i], r.samples).median, Over(results[0], r.samples).median).c_str());
     }
     std::printf("\n");
   }

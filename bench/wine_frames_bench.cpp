@@ -383,10 +383,8 @@ int main(int argc, char** argv) {
     std::vector<frames::Figure> figures;
     for (std::size_t i = 0; i < kPrograms; ++i) figures.push_back(Over(results[i], r.samples));
     for (const frames::Figure& f : figures) std::printf(" %-26s", Cell(f, r.decimals).c_str());
-    for (std::size_t i = 1; i < kPrograms; ++i) {
-      const double a = figures[0].median, b = figures[i].median;
-      std::printf(" %-18s", a >= 0 && b > 0 ? (std::to_string(a / b).substr(0, 5) + "x").c_str() : "-");
-    }
+    for (std::size_t i = 1; i < kPrograms; ++i)
+      std::printf(" %-18s", frames::Ratio(figures[0].median, figures[i].median).c_str());
     std::printf("\n");
   }
   int new_games = 0;
