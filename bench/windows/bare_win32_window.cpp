@@ -18,10 +18,11 @@
 #include "game/frmGame.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/precise_timer.h"
+#include "testkit/window_geometry.h"
 
 namespace {
 
-constexpr int kWidth = 476, kHeight = 350;                // the game window's client size, pixels
+constexpr int kWidth = geometry::kGameW, kHeight = geometry::kGameH;  // pixels, at 96 dpi
 constexpr int kIntervalMs = frmGameForm::kStartIntervalMs;  // the game's first tick
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr int kOval = 17;  // pixels
