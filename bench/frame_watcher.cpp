@@ -59,10 +59,13 @@ void Watcher::Handle(const XEvent& e, Clock::time_point now) {
     if (w.complete == Clock::time_point{} && QRegion(0, 0, c.width, c.height).subtracted(w.drawn).isEmpty())
       w.complete = now;
     if (d.drawable != recorded_ || (!recorded_area_.isEmpty() && !recorded_area_.intersects(area))) return;
-    if (!frames_.empty() && frames_.back().segment == segment_ && now - frames_.back().last < kSameFrame)
+    const long pixels = static_cast<long>(area.width()) * area.height();
+    if (!frames_.empty() && frames_.back().segment == segment_ && now - frames_.back().last < kSameFrame) {
       frames_.back().last = now;
-    else
-      frames_.push_back({now, now, segment_});
+      frames_.back().pixels += pixels;
+    } else {
+      frames_.push_back({now, now, segment_, pixels});
+    }
     return;
   }
   // A window the session has begun to track, or one it tracks mapped.

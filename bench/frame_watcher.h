@@ -32,6 +32,7 @@ inline constexpr auto kSameFrame = std::chrono::milliseconds(3);
 struct Frame {
   Clock::time_point first, last;
   int segment;  // frames of different segments have a break (a game over) between them
+  long pixels;  // the areas of its rectangles, added up
 };
 
 class Watcher {

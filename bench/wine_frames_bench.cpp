@@ -19,7 +19,8 @@
 //   * the frames that follow on the playfield's client area (the X server's
 //     Damage events: bench/frame_watcher.h), from half a second after its
 //     complete paint on, over `periods` periods: |period - interval| and how
-//     many frames came for each interval of time, and the mean period;
+//     many frames came for each interval of time, the mean period, and the
+//     pixels each frame drew;
 //   * the CPU share of the program's process (all its threads, from /proc),
 //     of the Wine server of the prefix, and of the X server over that span.
 // Wine paints a window's client area into an image of the whole window with
@@ -155,6 +156,7 @@ struct Round {
   const char* failure = "";
   double cold_exec_to_map = -1, services_exec_to_map = -1, exec_to_map = -1, first_paint = -1, map_to_paint = -1;
   std::vector<double> period_error;  // ms
+  std::vector<double> pixels;        // drawn by each frame in play
   int late = 0, new_games = 0;
   double mean_period = -1;  // ms
   double frames_per_interval = -1;
@@ -318,9 +320,9 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
   if (!interrupted) in_play += play1 - segment0;
   Periods(watch.Frames(), breaks, out);
   if (out.period_error.empty()) return out.Failed("no frames seen");
-  const auto played = std::count_if(watch.Frames().begin(), watch.Frames().end(),
-                                    [&](const frames::Frame& f) { return InPlay(f, breaks); });
-  out.frames_per_interval = static_cast<double>(played) / (Ms(in_play) / kIntervalMs);
+  for (const frames::Frame& f : watch.Frames())
+    if (InPlay(f, breaks)) out.pixels.push_back(static_cast<double>(f.pixels));
+  out.frames_per_interval = static_cast<double>(out.pixels.size()) / (Ms(in_play) / kIntervalMs);
   out.ok = true;
   return out;
 }
@@ -366,6 +368,7 @@ int main(int argc, char** argv) {
       {"periods off by > 1 ms, %", 2,
        of_round([](const Round& b) { return 100.0 * b.late / static_cast<double>(b.period_error.size()); })},
       {"frames per interval", 3, one(&Round::frames_per_interval)},
+      {"pixels drawn per frame, median", 0, [](const Round& b) { return b.pixels; }},
       {"CPU of the program, % of a core", 2, one(&Round::cpu)},
       {"CPU of the Wine server, % of a core", 2, one(&Round::wine_server_cpu)},
       {"CPU of the X server, % of a core", 2, one(&Round::x_server_cpu)},
