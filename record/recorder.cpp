@@ -24,7 +24,7 @@ class StreamSink : public RecordingSink {
   std::ostream& expected_;
 };
 
-const std::string kHeading = ln::Comment("a session of the desktop game, taken down by quorrel-record");
+const std::string kHeading = ln::Comment("a session played in the game's windows, taken down by its recorder");
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// Takes down a session of the desktop game as a scenario script, so that
-// quorrel-script can play it again on the headless runtime and show that it
-// goes through the same states.
+// Takes down a session played in the game's windows (on Linux, on Windows or
+// in a browser) as a scenario script, so that quorrel-script can play it
+// again on the headless runtime and show that it goes through the same states.
 //
 // Every event that a runtime with windows delivers becomes one script line,
 // in the order of delivery, preceded by `clock S` whenever the second sampled
