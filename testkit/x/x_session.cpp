@@ -245,6 +245,11 @@ void XSession::Handle(const XEvent& e) {
         it->second.height = e.xconfigure.height;
       }
       break;
+    case PropertyNotify:
+      if (wm_sync_ != 0 && e.xproperty.window == wm_sync_ && e.xproperty.state == PropertyNewValue &&
+          e.xproperty.atom == AtomNamed("_NET_FRAME_EXTENTS"))
+        wm_synced_ = true;
+      break;
     case ClientMessage:
       // A ping's answer comes back to the root window with the stamp we sent.
       if (e.xclient.window == DefaultRootWindow(dpy_) && e.xclient.format == 32 &&
@@ -313,6 +318,25 @@ bool XSession::Ping(Window w, const std::function<bool()>& alive, std::chrono::m
   bool answered = false;
   WaitFor([&] { return (answered = pong_seen_ >= stamp) || !alive(); }, timeout);
   return answered;
+}
+
+bool XSession::SyncWindowManager(std::chrono::milliseconds timeout) {
+  if (wm_sync_ == 0) {
+    wm_sync_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(dpy_, wm_sync_, PropertyChangeMask);
+  }
+  XDeleteProperty(dpy_, wm_sync_, AtomNamed("_NET_FRAME_EXTENTS"));
+  XSync(dpy_, False);
+  WaitFor([] { return true; }, std::chrono::milliseconds(0));  // the deletion's own PropertyNotify
+  wm_synced_ = false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = wm_sync_;
+  e.xclient.message_type = AtomNamed("_NET_REQUEST_FRAME_EXTENTS");
+  e.xclient.format = 32;
+  XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(dpy_);
+  return WaitFor([&] { return wm_synced_; }, timeout);
 }
 
 bool XSession::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

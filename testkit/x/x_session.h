@@ -86,6 +86,11 @@ class XSession {
   // it holds the device frozen, and the window of the passive grab it came
   // from, if any. Empty when none is held.
   std::string ActiveGrabs();
+  // Returns once the window manager has handled everything sent to it
+  // before this call: it answers a _NET_REQUEST_FRAME_EXTENTS for a window
+  // of the session's own by setting that window's _NET_FRAME_EXTENTS. False
+  // when `timeout` passes first.
+  bool SyncWindowManager(std::chrono::milliseconds timeout);
   // Runs a command (xdotool ...) with DISPLAY set to this server; its status.
   int Run(const std::vector<std::string>& argv);
   // Kills the X server at once (SIGKILL), as when it crashes under its
@@ -107,6 +112,8 @@ class XSession {
   std::map<Window, Client> clients_;
   std::function<void(const XEvent&)> observer_;
   long ping_sent_ = 0, pong_seen_ = 0;
+  Window wm_sync_ = 0;  // unmapped, for SyncWindowManager
+  bool wm_synced_ = false;
 };
 
 // Environment overrides for a program that must print nothing of its own: a

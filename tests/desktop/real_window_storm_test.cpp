@@ -178,6 +178,7 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
     const Open& asked = open.front();
     ASSERT_TRUE(x.Ping(asked.id, [&] { return game->Running(); }, kAnswerTimeout) || !game->Running())
         << "the game does not answer; windows open: " << Names(open);
+    ASSERT_TRUE(x.SyncWindowManager(kAnswerTimeout)) << "the window manager does not answer";
   }
   std::printf("keyboard after the storm: %s\n", x.KeyboardState().c_str());
   x.ResetKeyboard();
