@@ -99,10 +99,7 @@ void QtRuntime::PaintLoadedFormsAhead() {
 
 FormWindow& QtRuntime::EnsureWindow(forms::Form& f) {
   auto& slot = windows_[&f];
-  if (!slot) {
-    slot = std::make_unique<FormWindow>(*this, f);
-    SkipTaskBar(*slot);
-  }
+  if (!slot) slot = std::make_unique<FormWindow>(*this, f);
   return *slot;
 }
 
@@ -153,6 +150,7 @@ void QtRuntime::OnShow(forms::Form& f) {
   // taken for mapped again when that comes in: it is shown again once the
   // UnmapNotify of its hiding has followed.
   mapping_.AwaitUnmapped(w);
+  SkipTaskBar(w);
   w.Refresh();
   Place(w, f);
   w.setWindowModality(&f == StartupForm() ? Qt::NonModal : Qt::ApplicationModal);

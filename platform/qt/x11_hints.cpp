@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +44,13 @@ void SkipTaskBar(QWidget& window) {
   const auto [state, skip] = Intern(c, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"});
   if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
   const auto id = static_cast<xcb_window_t>(window.winId());
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr), &std::free);
+  if (reply && reply->format == 32) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    if (std::find(atoms, atoms + count, skip) != atoms + count) return;
+  }
   xcb_change_property(c, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 1, &skip);
   xcb_flush(c);
 }

@@ -11,7 +11,8 @@ class QWidget;
 namespace qtrt {
 
 // Keeps a top-level window out of the task bar (_NET_WM_STATE_SKIP_TASKBAR on
-// X11). Call before the window is first shown; does nothing on other
+// X11). Call before each showing of the window: the window manager removes
+// the window's states when it lets a hidden window go. Does nothing on other
 // platforms.
 void SkipTaskBar(QWidget& window);
 

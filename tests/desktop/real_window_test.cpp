@@ -145,6 +145,18 @@ TEST_F(RealWindow, PlayPauseAndCloseTheGameWindow) {
   ClickAt(pause, 10, 30);
   EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Game paused...", kPauseW, kPauseH) == 0; }, kWindowTimeout));
 
+  // Shown a second time, after the window manager has let it go, the pause
+  // window is still kept out of the task bar.
+  ASSERT_EQ(x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)}), 0);
+  ASSERT_EQ(x.Run({"xdotool", "key", "p"}), 0);
+  const Window again = WaitForWindow("Game paused...", kPauseW, kPauseH);
+  ASSERT_NE(again, 0u);
+  const auto again_states = x.AtomList(again, "_NET_WM_STATE");
+  EXPECT_NE(std::find(again_states.begin(), again_states.end(), x.AtomNamed("_NET_WM_STATE_SKIP_TASKBAR")),
+            again_states.end());
+  ClickAt(again, 10, 30);
+  EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Game paused...", kPauseW, kPauseH) == 0; }, kWindowTimeout));
+
   // The close box of the game window ends the program, quietly.
   x.RequestClose(field);
   EXPECT_EQ(game.Wait(kWindowTimeout), 0);
