@@ -31,6 +31,7 @@
 #include "quorrel_version.h"
 #include "script/dump_line.h"
 #include "script/state_commands.h"
+#include "testkit/bomb_form.h"
 #include "testkit/dump_field.h"
 #include "testkit/script_lines.h"
 #include "tests/closing_phases.h"
@@ -578,27 +579,16 @@ TEST(Win32Dpi, WindowsAreTheirTwipsAtTheSystemDpiAndFollowAChange) {
 
 namespace {
 
-// A form whose one button fails as the game's rules fail, with a run-time error.
-struct Bomb : forms::Form {
-  explicit Bomb(forms::Runtime& rt)
-      : Form(rt, {.Name = "Bomb", .Caption = "Bomb", .ClientWidth = 1500, .ClientHeight = 600}),
-        Fire(*this, "Fire", {0, 0, 1500, 600}, "Fire", {}) {
-    Fire.TabIndex = 0;
-    Fire.Click = [] { vb::Overflow(); };
-  }
-  forms::CommandButton Fire;
-};
-
 // The runtime with its own fatal handler: the button is clicked, and the
 // message box that comes is read (its title, text and buttons), told on
 // standard error and answered with its OK button, all from a timer of the
 // thread, which the box's own loop serves.
 void ClickBombThenAnswerTheErrorBox() {
   static win32rt::Win32Runtime* rt;
-  static Bomb* bomb;
+  static testkit::BombForm* bomb;
   static bool fired;
   win32rt::Win32Runtime runtime({L"Bomb test", nullptr});
-  Bomb b(runtime);
+  testkit::BombForm b(runtime);
   rt = &runtime, bomb = &b, fired = false;
   SetTimer(nullptr, 0, USER_TIMER_MINIMUM, [](HWND, UINT, UINT_PTR, DWORD) {
     for (HWND box : ShownWindowsOfClass(L"#32770")) {
