@@ -65,6 +65,11 @@ WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest xvfb openbox xdotool x11
                          g++ qt6-base-dev libgl-dev libx11-dev libxtst-dev libxcb1-dev libgtest-dev fonts-dejavu-core
 WINDOWS_CMAKE_FLAGS  := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUORREL_QT=OFF \
                         -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The Wine benchmark reads the X server's Damage events, from a Linux build
+# of the benchmarks in WINDOWS_BENCH_BUILD.
+WINDOWS_BENCH_BUILD  ?= $(WINDOWS_BUILD)/bench-host
+WINDOWS_BENCH_PACKAGES := $(WINDOWS_TEST_PACKAGES) libbenchmark-dev libxdamage-dev
+WINDOWS_BENCH_ARGS   ?=
 
 VERSION := $(shell sed -n 's/^project(Quorrel VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 
@@ -72,6 +77,7 @@ VERSION := $(shell sed -n 's/^project(Quorrel VERSION \([^ )]*\).*/\1/p' CMakeLi
 .PHONY: deb-source sbuild autopkgtest deps-sbuild
 .PHONY: web play-web test-web bench-web deps-web
 .PHONY: windows test-windows deps-windows deps-test-windows
+.PHONY: bench-windows deps-bench-windows
 
 all: test
 
@@ -99,6 +105,8 @@ deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 deps-test-windows:
 	$(call install_missing,$(WINDOWS_TEST_PACKAGES))
+deps-bench-windows:
+	$(call install_missing,$(WINDOWS_BENCH_PACKAGES))
 
 run: deps-run
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -311,6 +319,18 @@ test-windows: deps-test-windows
 	  setarch -R env WINEDEBUG=-all wineboot >/dev/null 2>&1 && \
 	  { ctest --output-on-failure --no-tests=error -j $(JOBS); status=$$?; wineserver -k; exit $$status; }
 	cd $(WINDOWS_HOST_BUILD) && ctest --output-on-failure --no-tests=error -L wine -j $(JOBS)
+
+# The Windows game under Wine against a bare Win32 window on the same timer,
+# in turn in one run (a measurement: it fails only when the programs cannot
+# be run): both cross-built in WINDOWS_BUILD, the benchmark that runs them
+# built for Linux. WINDOWS_BENCH_ARGS: --rounds N --periods N.
+bench-windows: deps-bench-windows
+	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quorrel bare-win32-window
+	cmake -S . -B $(WINDOWS_BENCH_BUILD) $(CMAKE_FLAGS) -DQUORREL_BENCH=ON -DQUORREL_TESTS=OFF \
+	  -DQUORREL_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
+	cmake --build $(WINDOWS_BENCH_BUILD) -j $(JOBS) --target wine_frames_bench
+	$(WINDOWS_BENCH_BUILD)/bench/wine_frames_bench $(WINDOWS_BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(WEB_NATIVE_BUILD) \

@@ -22,18 +22,13 @@
 // Usage: frames_bench [--blocks N] [--periods N] [--game PATH]... [--env NAME=VALUE]...
 //   --game   the game binaries to measure (default: the one built beside this)
 //   --env    also measure every program with this in its environment
-#include <QRegion>
-
 #include "game/frmGame.h"
-// After Qt and the game: Xlib's macros would break their headers.
-#include "testkit/x/x_session.h"
+// After the game: Xlib's macros would break its headers.
+#include "bench/frame_watcher.h"
 
-#include <X11/Xatom.h>
-#include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,30 +37,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/block_figures.h"
 #include "bench/deadline_log.h"
-#include "testkit/percentile.h"
 #include "testkit/window_geometry.h"
 #include "testkit/x/probe.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using frames::Clock, frames::Frame, frames::Watcher, frames::Percentile, frames::Over, frames::Cell;
 using probe::Ms;
 
 constexpr double kIntervalMs = frmGameForm::kStartIntervalMs;  // both programs' tick
-constexpr auto kSameFrame = 3ms;               // rectangles closer than this belong to one repaint
 constexpr double kLateMs = 1;                  // a period this far off the interval counts as late
 constexpr auto kPlayerDelay = 500ms;           // from the menu up to "Go!"
-
-// -1 for no figures at all.
-double Percentile(const std::vector<double>& v, double p) { return v.empty() ? -1 : testkit::Percentile(v, p); }
 
 std::int64_t Ns(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
@@ -104,124 +94,6 @@ class DeadlineFile {
  private:
   std::string path_;
   deadline_log::Log* log_ = nullptr;
-};
-
-// One repaint seen by the server: its first and last rectangles.
-struct Frame {
-  Clock::time_point first, last;
-  int segment;  // frames of different segments have a game over between them
-};
-
-// The program's windows as the session tracks them, and what the X server's
-// Damage extension reports drawn into each, stamped as the session reads it.
-class Watcher {
- public:
-  struct Win {
-    Clock::time_point mapped{}, complete{};  // first map; first time every pixel had been drawn since
-    int ours = -1;  // 1: the program's own, 0: the window manager's frame; -1: not known yet
-    QRegion drawn;
-  };
-
-  explicit Watcher(XSession& x) : x_(x) {
-    int error_base = 0;
-    if (!XDamageQueryExtension(x_.Dpy(), &damage_base_, &error_base)) throw std::runtime_error("no Damage extension");
-    int major = 1, minor = 1;
-    XDamageQueryVersion(x_.Dpy(), &major, &minor);
-    x_.OnEvent([this](const XEvent& e) { Handle(e, Clock::now()); });
-  }
-  ~Watcher() { x_.OnEvent({}); }
-  Watcher(const Watcher&) = delete;
-  Watcher& operator=(const Watcher&) = delete;
-
-  // The X server's process, from the credentials of the connection to it.
-  pid_t ServerPid() const {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    return getsockopt(ConnectionNumber(x_.Dpy()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 ? cred.pid : -1;
-  }
-
-  // Handles events until `done` holds or `timeout` passes; false on timeout.
-  bool Run(const std::function<bool()>& done, Clock::duration timeout) {
-    return x_.WaitFor(done, std::chrono::ceil<std::chrono::milliseconds>(timeout));
-  }
-
-  // The process whose windows are the program's.
-  void Program(pid_t pid) { program_ = pid; }
-  const Win& At(Window id) const { return windows_.at(id); }
-  bool Mapped(Window id) const { return x_.Clients().at(id).mapped; }
-  // The program's window of this size that has been mapped, or 0.
-  Window Find(geometry::Size size) {
-    for (auto& [id, w] : windows_) {
-      const XSession::Client& c = x_.Clients().at(id);
-      if (Ours(id, w) && c.width == size.width && c.height == size.height) return id;
-    }
-    return 0;
-  }
-  // The program's first window to be mapped, or 0.
-  Window FirstMapped() {
-    for (auto& [id, w] : windows_)
-      if (Ours(id, w)) return id;
-    return 0;
-  }
-  // From now on, repaints of this window are kept as frames.
-  void Record(Window w) { recorded_ = w; }
-  const std::vector<Frame>& Frames() const { return frames_; }
-  // Starts a new segment: a game over (the menu is back) or the end of one.
-  void Break() { ++segment_; }
-
- private:
-  void Handle(const XEvent& e, Clock::time_point now) {
-    if (e.type == damage_base_ + XDamageNotify) {
-      const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
-      const auto it = windows_.find(d.drawable);
-      if (it == windows_.end() || !Mapped(d.drawable)) return;
-      Win& w = it->second;
-      const XSession::Client& c = x_.Clients().at(d.drawable);
-      w.drawn += QRect(d.area.x, d.area.y, d.area.width, d.area.height);
-      if (w.complete == Clock::time_point{} && QRegion(0, 0, c.width, c.height).subtracted(w.drawn).isEmpty())
-        w.complete = now;
-      if (d.drawable != recorded_) return;
-      if (!frames_.empty() && frames_.back().segment == segment_ && now - frames_.back().last < kSameFrame)
-        frames_.back().last = now;
-      else
-        frames_.push_back({now, now, segment_});
-      return;
-    }
-    // A window the session has begun to track, or one it tracks mapped.
-    if (e.type == CreateNotify && x_.Clients().count(e.xcreatewindow.window) != 0) {
-      windows_[e.xcreatewindow.window];
-      XDamageCreate(x_.Dpy(), e.xcreatewindow.window, XDamageReportRawRectangles);
-    }
-    const Window id = e.type == CreateNotify ? e.xcreatewindow.window : e.type == MapNotify ? e.xmap.window : 0;
-    const auto it = windows_.find(id);
-    if (it != windows_.end() && it->second.mapped == Clock::time_point{} && Mapped(id)) it->second.mapped = now;
-  }
-
-  // Whether a mapped window is the program's, from the process it names.
-  bool Ours(Window id, Win& w) {
-    if (w.mapped == Clock::time_point{}) return false;
-    if (w.ours < 0) {
-      Atom type;
-      int format;
-      unsigned long n = 0, after;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(x_.Dpy(), id, x_.AtomNamed("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format, &n,
-                         &after, &data);
-      if (data != nullptr) {
-        w.ours = n == 1 && static_cast<pid_t>(*reinterpret_cast<const long*>(data)) == program_;
-        XFree(data);
-      }
-    }
-    return w.ours == 1;
-  }
-
-  XSession& x_;
-  pid_t program_ = -1;
-  int damage_base_ = 0;
-  std::map<Window, Win> windows_;
-  Window recorded_ = 0;
-  std::vector<Frame> frames_;
-  int segment_ = 0;
 };
 
 struct Variant {
@@ -340,33 +212,6 @@ Block RunBlock(const Variant& v, int periods) {
   return out;
 }
 
-// A figure of one program over the blocks: its median over all the samples,
-// and the range of the blocks' medians.
-struct Figure {
-  double median = -1, low = -1, high = -1;
-};
-
-Figure Over(const std::vector<Block>& blocks, const std::function<std::vector<double>(const Block&)>& samples) {
-  std::vector<double> all, medians;
-  for (const Block& b : blocks) {
-    if (!b.ok) continue;
-    const std::vector<double> s = samples(b);
-    if (s.empty()) continue;
-    all.insert(all.end(), s.begin(), s.end());
-    medians.push_back(Percentile(s, 0.5));
-  }
-  if (all.empty()) return {};
-  return {Percentile(all, 0.5), *std::min_element(medians.begin(), medians.end()),
-          *std::max_element(medians.begin(), medians.end())};
-}
-
-std::string Cell(const Figure& f, int decimals) {
-  if (f.median < 0) return "-";
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%.*f [%.*f-%.*f]", decimals, f.median, decimals, f.low, decimals, f.high);
-  return buf;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -398,25 +243,12 @@ int main(int argc, char** argv) {
       variants.push_back(v);
     }
 
-  // Blocks in turn, each round starting one program further on, so that none
-  // always follows the same one.
-  std::vector<std::vector<Block>> results(variants.size());
-  for (int b = 0; b < blocks; ++b)
-    for (std::size_t k = 0; k < variants.size(); ++k) {
-      const std::size_t i = (static_cast<std::size_t>(b) + k) % variants.size();
-      Block r = RunBlock(variants[i], periods);
-      if (!r.ok) std::fprintf(stderr, "%s: block %d failed: %s\n", variants[i].label.c_str(), b + 1, r.failure);
-      results[i].push_back(std::move(r));
-    }
+  const std::vector<std::vector<Block>> results = frames::InTurn<Block>(
+      variants.size(), blocks, [&](std::size_t i) { return RunBlock(variants[i], periods); },
+      [&](std::size_t i) { return variants[i].label; });
 
-  struct Row {
-    const char* name;
-    int decimals;
-    std::function<std::vector<double>(const Block&)> samples;
-  };
-  auto one = [](double Block::*field) {
-    return [field](const Block& b) { return b.*field >= 0 ? std::vector<double>{b.*field} : std::vector<double>{}; };
-  };
+  using Row = frames::Row<Block>;
+  const auto one = frames::One<Block>;
   const Row rows[] = {
       {"exec to first window mapped, ms", 1, one(&Block::exec_to_map)},
       {"first window: map to full paint, ms", 2, one(&Block::first_paint)},
@@ -467,12 +299,11 @@ int main(int argc, char** argv) {
     std::printf("%-34s", r.name);
     for (std::size_t i = 0; i < variants.size(); ++i) {
       if (i == yardstick(i)) continue;
-      const double a = Over(results[i], r.samples).median, b = Over(results[yardstick(i)], r.samples).median;
-      std::printf(" %-26s", a >= 0 && b > 0 ? (std::to_string(a / b).substr(0, 5) + "x").c_str() : "-");
+      std::printf(" %-26s",
+                  frames::Ratio(Over(results[i], r.samples).median, Over(results[yardstick(i)], r.samples).median).c_str());
     }
     for (std::size_t i = 1; i < variants.size(); ++i) {
-      const double a = Over(results[i], r.samples).median, b = Over(results[0], r.samples).median;
-      std::printf(" %-26s", a >= 0 && b > 0 ? (std::to_string(a / b).substr(0, 5) + "x").c_str() : "-");
+      std::printf(" %-26s", frames::Ratio(Over(results[i], r.samples).median, Over(results[0], r.samples).median).c_str());
     }
     std::printf("\n");
   }

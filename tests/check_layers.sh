@@ -88,6 +88,7 @@ tests/windows           win32      $tests
 tests/windows/host      qt         $tests
 tests/web               emscripten $tests
 bench                   qt         $bench
+bench/windows           win32      $bench
 EOF
 )
 
