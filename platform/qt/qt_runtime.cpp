@@ -149,6 +149,10 @@ void QtRuntime::Place(FormWindow& w, forms::Form& f) {
 
 void QtRuntime::OnShow(forms::Form& f) {
   FormWindow& w = EnsureWindow(f);
+  // A window unloaded before Qt had read the MapNotify of its showing is
+  // taken for mapped again when that comes in: it is shown again once the
+  // UnmapNotify of its hiding has followed.
+  mapping_.AwaitUnmapped(w);
   w.Refresh();
   Place(w, f);
   w.setWindowModality(&f == StartupForm() ? Qt::NonModal : Qt::ApplicationModal);
@@ -175,7 +179,10 @@ void QtRuntime::OnUnload(forms::Form& f) {
   }
   NoteFrame();
   FormWindow* w = WindowOf(f);
-  if (w != nullptr) w->hide();
+  if (w != nullptr) {
+    w->hide();
+    mapping_.Hidden(*w);
+  }
   WakeLoops();
   // Unloading the start-up form ends the program once this returns. Inside
   // a delivered event the loops return after it; an end reached outside one

@@ -15,6 +15,7 @@
 #include "platform/forms.h"
 #include "platform/interactive_runtime.h"
 #include "platform/qt/look.h"
+#include "platform/qt/x11_hints.h"
 
 class QEventLoop;
 
@@ -79,6 +80,7 @@ class QtRuntime : public forms::InteractiveRuntime {
   QMargins frame_;
   bool painted_ahead_ = false;
   FontDatabaseWarmUp font_database_;
+  MapTracker mapping_;
   ProgramIdentity identity_;
 };
 

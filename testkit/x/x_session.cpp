@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -86,6 +88,8 @@ int ErrorHandler(Display*, XErrorEvent*) { return 0; }  // windows come and go u
 
 std::string XSession::DefaultOpenboxConfig() { return QUORREL_OPENBOX_RC; }
 
+std::string XSession::OpenboxConfigWithoutClickFocus() { return QUORREL_OPENBOX_RC_NO_CLICK_FOCUS; }
+
 std::vector<std::string> XSession::ClientEnvironment(std::vector<std::string> more) const {
   std::vector<std::string> env{"DISPLAY=" + display_name_, "QT_QPA_PLATFORM"};
   env.insert(env.end(), more.begin(), more.end());
@@ -117,13 +121,19 @@ void XSession::Start(const std::string& openbox_config, const std::string& scree
     runtime_dir_ = dir;
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   }
+  std::string dir = std::filesystem::temp_directory_path() / "quorrel-x-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  work_dir_ = dir;
   // Xvfb picks a free display and writes its number to the pipe once it
-  // accepts connections.
+  // accepts connections. What it prints goes to its log, which ActiveGrabs
+  // reads.
+  const int log_fd = open((work_dir_ + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (log_fd < 0) throw std::runtime_error("cannot write the X server's log");
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
   xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
                  "-noreset"},
-                {}, -1, DevNull());
+                {}, -1, log_fd);
   close(fds[1]);
   std::string number;
   char c;
@@ -146,10 +156,7 @@ void XSession::Start(const std::string& openbox_config, const std::string& scree
   // only once all that is done, just before it begins handling events: that
   // command writes to a FIFO read here. The FIFO is opened for writing too,
   // so that no end-of-file is seen before openbox's command opens it.
-  std::string ready_dir = std::filesystem::temp_directory_path() / "quorrel-wm-XXXXXX";
-  if (mkdtemp(ready_dir.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  wm_ready_dir_ = ready_dir;
-  const std::string fifo = ready_dir + "/ready";
+  const std::string fifo = work_dir_ + "/ready";
   if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
   const int ready_fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (ready_fd < 0) throw std::runtime_error("cannot open " + fifo);
@@ -190,7 +197,7 @@ void XSession::Teardown() {
   Stop(wm_);
   Stop(xvfb_);
   std::error_code ignored;
-  if (!wm_ready_dir_.empty()) std::filesystem::remove_all(wm_ready_dir_, ignored);
+  if (!work_dir_.empty()) std::filesystem::remove_all(work_dir_, ignored);
   if (!runtime_dir_.empty()) {
     unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(runtime_dir_, ignored);
@@ -237,6 +244,11 @@ void XSession::Handle(const XEvent& e) {
         it->second.width = e.xconfigure.width;
         it->second.height = e.xconfigure.height;
       }
+      break;
+    case PropertyNotify:
+      if (wm_sync_ != 0 && e.xproperty.window == wm_sync_ && e.xproperty.state == PropertyNewValue &&
+          e.xproperty.atom == AtomNamed("_NET_FRAME_EXTENTS"))
+        wm_synced_ = true;
       break;
     case ClientMessage:
       // A ping's answer comes back to the root window with the stamp we sent.
@@ -306,6 +318,25 @@ bool XSession::Ping(Window w, const std::function<bool()>& alive, std::chrono::m
   bool answered = false;
   WaitFor([&] { return (answered = pong_seen_ >= stamp) || !alive(); }, timeout);
   return answered;
+}
+
+bool XSession::SyncWindowManager(std::chrono::milliseconds timeout) {
+  if (wm_sync_ == 0) {
+    wm_sync_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(dpy_, wm_sync_, PropertyChangeMask);
+  }
+  XDeleteProperty(dpy_, wm_sync_, AtomNamed("_NET_FRAME_EXTENTS"));
+  XSync(dpy_, False);
+  WaitFor([] { return true; }, std::chrono::milliseconds(0));  // the deletion's own PropertyNotify
+  wm_synced_ = false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = wm_sync_;
+  e.xclient.message_type = AtomNamed("_NET_REQUEST_FRAME_EXTENTS");
+  e.xclient.format = 32;
+  XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(dpy_);
+  return WaitFor([&] { return wm_synced_; }, timeout);
 }
 
 bool XSession::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -394,6 +425,41 @@ void XSession::RequestClose(Window w) {
   e.xclient.data.l[1] = 2;  // from a pager or the like: the user's request
   XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(dpy_);
+}
+
+std::string XSession::ActiveGrabs() {
+  // The server lists its grabs when a key bound to XF86LogGrabInfo is
+  // pressed; xdotool binds that key sym to a spare key code for the press.
+  const std::string log = work_dir_ + "/xvfb.log";
+  const auto start = static_cast<std::streamoff>(std::filesystem::file_size(log));
+  if (Run({"xdotool", "key", "XF86LogGrabInfo"}) != 0) return "(the server's grabs cannot be listed)";
+  XSync(dpy_, False);
+  const std::string active = "Active grab", end = "End list of registered passive grabs";
+  std::string said;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (said.find(end) == std::string::npos && Clock::now() < deadline) {
+    std::ifstream in(log);
+    in.seekg(start);
+    said.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (said.find(end) == std::string::npos) poll(nullptr, 0, 10);
+  }
+  // The active grabs come first, before the passive ones of every client;
+  // an active grab that a passive one started has the same id as that one,
+  // whose entry names its window.
+  const std::size_t passive = std::min(said.find("Printing all currently registered grabs"), said.size());
+  std::string out;
+  for (std::size_t at = said.find(active); at < passive; at = said.find(active, at + 1)) {
+    const std::size_t next = std::min(said.find(active, at + 1), passive);
+    out += said.substr(at, next - at);
+    const std::size_t id_end = said.find(' ', at + active.size() + 1);
+    const std::string id = said.substr(at + active.size() + 1, id_end - (at + active.size() + 1));
+    const std::size_t from = said.find("grab " + id + " ", passive);
+    if (from != std::string::npos) {
+      const std::size_t line_end = said.find('\n', said.find('\n', from) + 1);
+      out += "      started by the passive " + said.substr(from, line_end - from);
+    }
+  }
+  return out;
 }
 
 int XSession::Run(const std::vector<std::string>& argv) {

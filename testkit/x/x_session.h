@@ -28,6 +28,10 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   static std::string DefaultOpenboxConfig();
+  // The same settings without openbox's clicks on the clients' own windows
+  // (focus and raise on a press there): openbox then takes no synchronous
+  // grab of the pointer on them. For input far faster than a player's.
+  static std::string OpenboxConfigWithoutClickFocus();
 
   const std::string& DisplayName() const { return display_name_; }
   // The environment overrides (see Child) for a program run on this server:
@@ -77,6 +81,16 @@ class XSession {
   // Sends the window manager's ping to a client window; true once it has
   // answered, false when `alive` stops holding or `timeout` passes first.
   bool Ping(Window w, const std::function<bool()>& alive, std::chrono::milliseconds timeout);
+  // The grabs the X server holds now, as it lists them in its log: for each
+  // active grab, the client (its pid and command line), the device, whether
+  // it holds the device frozen, and the window of the passive grab it came
+  // from, if any. Empty when none is held.
+  std::string ActiveGrabs();
+  // Returns once the window manager has handled everything sent to it
+  // before this call: it answers a _NET_REQUEST_FRAME_EXTENTS for a window
+  // of the session's own by setting that window's _NET_FRAME_EXTENTS. False
+  // when `timeout` passes first.
+  bool SyncWindowManager(std::chrono::milliseconds timeout);
   // Runs a command (xdotool ...) with DISPLAY set to this server; its status.
   int Run(const std::vector<std::string>& argv);
   // Kills the X server at once (SIGKILL), as when it crashes under its
@@ -94,10 +108,12 @@ class XSession {
   Display* dpy_ = nullptr;
   std::string display_name_;
   std::string runtime_dir_;  // made here, removed with the session
-  std::string wm_ready_dir_;  // holds the FIFO openbox says it is ready on
+  std::string work_dir_;  // the FIFO openbox says it is ready on, the server's log
   std::map<Window, Client> clients_;
   std::function<void(const XEvent&)> observer_;
   long ping_sent_ = 0, pong_seen_ = 0;
+  Window wm_sync_ = 0;  // unmapped, for SyncWindowManager
+  bool wm_synced_ = false;
 };
 
 // Environment overrides for a program that must print nothing of its own: a

@@ -54,7 +54,13 @@ struct Open {
 
 class WindowsOfTheGame : public ::testing::Test {
  protected:
-  XSession x;
+  // openbox's own handling of a press in a client window freezes the
+  // pointer until openbox lets the press go on; under the storm's clicks it
+  // once in a while never did, and every later click waited behind it (the
+  // server listed openbox's grab of the game window, frozen). That is the
+  // window manager's, not the game's: the storm's window manager leaves the
+  // clients' windows alone.
+  XSession x{XSession::OpenboxConfigWithoutClickFocus()};
 
   std::vector<Open> Windows() {
     x.WaitFor([] { return true; }, 0ms);  // take in what has happened
@@ -172,6 +178,7 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
     const Open& asked = open.front();
     ASSERT_TRUE(x.Ping(asked.id, [&] { return game->Running(); }, kAnswerTimeout) || !game->Running())
         << "the game does not answer; windows open: " << Names(open);
+    ASSERT_TRUE(x.SyncWindowManager(kAnswerTimeout)) << "the window manager does not answer";
   }
   std::printf("keyboard after the storm: %s\n", x.KeyboardState().c_str());
   x.ResetKeyboard();
@@ -207,7 +214,11 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
   // clicks.
   auto describe = [&] {
     std::string t;
-    for (const Open& o : Windows()) t += "\"" + x.Title(o.id) + "\" ";
+    for (const Open& o : Windows()) {
+      char id[24];
+      std::snprintf(id, sizeof id, " %#lx ", o.id);
+      t += "\"" + x.Title(o.id) + "\"" + id;
+    }
     const Window root = DefaultRootWindow(x.Dpy());
     const int grab = XGrabPointer(x.Dpy(), root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0,
                                   CurrentTime);
@@ -222,6 +233,7 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
     t += game->Running() ? "(running" : "(ended";
     t += grab == AlreadyGrabbed ? ", pointer grabbed" : "";
     t += keyboard_grab == AlreadyGrabbed ? ", keyboard grabbed" : "";
+    if (grab == AlreadyGrabbed || keyboard_grab == AlreadyGrabbed) t += ", the server's grabs:\n" + x.ActiveGrabs();
     if ((mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0)
       t += ", buttons held " + std::to_string(mask >> 8 & 0x1f);
     // Windows the window manager does not manage (menus, tool tips) shown.
