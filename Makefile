@@ -61,7 +61,7 @@ EMSDK_ENV        := NODE_PATH=/usr/share/nodejs
 WINDOWS_BUILD        ?= build-windows
 WINDOWS_HOST_BUILD   ?= $(WINDOWS_BUILD)/host
 WINDOWS_PACKAGES     := cmake make g++-mingw-w64-x86-64-posix wine wine64 nsis librsvg2-bin icoutils
-WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest xvfb openbox xdotool x11-utils \
+WINDOWS_TEST_PACKAGES := $(WINDOWS_PACKAGES) googletest xvfb openbox xdotool x11-utils util-linux \
                          g++ qt6-base-dev libgl-dev libx11-dev libxtst-dev libxcb1-dev libgtest-dev fonts-dejavu-core
 WINDOWS_CMAKE_FLAGS  := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUORREL_QT=OFF \
                         -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -307,7 +307,8 @@ windows: deps-windows
 # server of the build's prefix is kept running through the whole run (one
 # that ends while a test starts would fail that test), with Wine's own
 # services started before the tests, so that none of them holds a test's
-# output open.
+# output open. Wine runs there without address space randomisation
+# (cmake/wine.cmake says why).
 test-windows: deps-test-windows
 	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_CMAKE_FLAGS) -DQUORREL_TESTS=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
@@ -315,7 +316,7 @@ test-windows: deps-test-windows
 	cmake -S . -B $(WINDOWS_HOST_BUILD) $(CMAKE_FLAGS) -DQUORREL_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD)
 	cmake --build $(WINDOWS_HOST_BUILD) -j $(JOBS) --target wine_window_test quorrel-script
 	cd $(WINDOWS_BUILD) && export WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wineprefix && wineserver -p && \
-	  WINEDEBUG=-all wineboot >/dev/null 2>&1 && \
+	  setarch -R env WINEDEBUG=-all wineboot >/dev/null 2>&1 && \
 	  { ctest --output-on-failure --no-tests=error -j $(JOBS); status=$$?; wineserver -k; exit $$status; }
 	cd $(WINDOWS_HOST_BUILD) && ctest --output-on-failure --no-tests=error -L wine -j $(JOBS)
 

@@ -10,23 +10,35 @@ namespace windows_program {
 
 namespace {
 
-HANDLE Output() {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out != nullptr && out != INVALID_HANDLE_VALUE) return out;
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return nullptr;
-  out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+// The console of the process that started this one; or the console this one
+// is already on, as Wine puts a GUI program started from a console on it.
+HANDLE ParentConsole() {
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
+  HANDLE out =
+      CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   return out == INVALID_HANDLE_VALUE ? nullptr : out;
 }
 
-bool Written(std::string_view text) {
-  HANDLE out = Output();
-  if (out == nullptr) return false;
+// Writes what is left of `text`, taking off what was written.
+bool WriteAll(HANDLE out, std::string_view& text) {
   while (!text.empty()) {
     DWORD written = 0;
     if (!WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) return false;
     text.remove_prefix(written);
   }
   return true;
+}
+
+// A shell's console handles can come along as the standard output of a GUI
+// program that is on no console (so Wine's cmd starts one): nothing can be
+// written through them, and the text goes to that console instead.
+bool Written(std::string_view text) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const std::size_t size = text.size();
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && WriteAll(out, text)) return true;
+  if (text.size() != size) return false;  // part of it went out there
+  HANDLE console = ParentConsole();
+  return console != nullptr && WriteAll(console, text);
 }
 
 }  // namespace

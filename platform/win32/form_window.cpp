@@ -69,7 +69,7 @@ UINT SystemDpi() { return GetDpiForSystem(); }
 
 FormWindow::FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner) : rt_(rt), form_(form), dpi_(SystemDpi()) {
   RegisterClassOnce();
-  const forms::Margins frame = Frame(dpi_);
+  const forms::Margins frame = FrameAt(dpi_);
   const SIZE client = ClientSize();
   hwnd_ = CreateWindowExW(kExStyle, kClassName, Wide(form_.CurrentCaption()).c_str(), kStyle, CW_USEDEFAULT,
                           CW_USEDEFAULT, client.cx + frame.left + frame.right, client.cy + frame.top + frame.bottom,
@@ -77,13 +77,8 @@ FormWindow::FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner) : rt_(rt
   if (hwnd_ == nullptr) throw std::runtime_error("cannot create the window of " + form_.Design.Name);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormWindow::Proc));
-  if (const UINT dpi = GetDpiForWindow(hwnd_); dpi != 0 && dpi != dpi_) {
-    dpi_ = dpi;
-    const forms::Margins f = Frame(dpi_);
-    const SIZE c = ClientSize();
-    SetWindowPos(hwnd_, nullptr, 0, 0, c.cx + f.left + f.right, c.cy + f.top + f.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  if (const UINT dpi = GetDpiForWindow(hwnd_); dpi != 0) dpi_ = dpi;
+  FitClient();
   if (form_.Design.HasIcon && rt_.Identity().Icon != nullptr) {
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(rt_.Identity().Icon));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(rt_.Identity().Icon));
@@ -101,10 +96,31 @@ FormWindow::~FormWindow() {
   if (back_ != nullptr) DeleteObject(back_);
 }
 
-forms::Margins FormWindow::Frame(UINT dpi) {
+forms::Margins FormWindow::FrameAt(UINT dpi) {
   RECT r{0, 0, 0, 0};
   AdjustWindowRectExForDpi(&r, kStyle, FALSE, kExStyle, dpi);
   return {static_cast<int>(-r.left), static_cast<int>(-r.top), static_cast<int>(r.right), static_cast<int>(r.bottom)};
+}
+
+forms::Margins FormWindow::Frame() const {
+  RECT outer, client;
+  GetWindowRect(hwnd_, &outer);
+  GetClientRect(hwnd_, &client);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd_, &origin);
+  return {static_cast<int>(origin.x - outer.left), static_cast<int>(origin.y - outer.top),
+          static_cast<int>(outer.right - origin.x - client.right),
+          static_cast<int>(outer.bottom - origin.y - client.bottom)};
+}
+
+void FormWindow::FitClient() {
+  RECT client, outer;
+  GetClientRect(hwnd_, &client);
+  const SIZE want = ClientSize();
+  if (client.right == want.cx && client.bottom == want.cy) return;
+  GetWindowRect(hwnd_, &outer);
+  SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + want.cx - client.right,
+               outer.bottom - outer.top + want.cy - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 SIZE FormWindow::ClientSize() const {
@@ -361,10 +377,15 @@ void FormWindow::TextChanged(Child& ch) {
 
 void FormWindow::DpiChanged(UINT dpi, const RECT& suggested) {
   dpi_ = dpi;
-  const forms::Margins f = Frame(dpi_);
+  const forms::Margins f = FrameAt(dpi_);
   const SIZE c = ClientSize();
   Place(RECT{suggested.left, suggested.top, suggested.left + c.cx + f.left + f.right,
              suggested.top + c.cy + f.top + f.bottom});
+  FitClient();
+  RECT outer;
+  GetWindowRect(hwnd_, &outer);
+  placed_.right = placed_.left + (outer.right - outer.left);
+  placed_.bottom = placed_.top + (outer.bottom - outer.top);
   Layout();
   repaint_.Reset();
   UpdateChanged();

@@ -50,8 +50,8 @@ class FormWindow {
   void Place(const RECT& window);
   // The window's client size in device pixels, from the form's twips.
   SIZE ClientSize() const;
-  // The frame around the client area of every form window at `dpi`.
-  static forms::Margins Frame(UINT dpi);
+  // The frame around the client area as the window has it now.
+  forms::Margins Frame() const;
   // Paints a form's shapes and labels off the screen, as its window would
   // show them now, so that what a first paint makes (fonts, brushes, the
   // antialiasing painter) is ready by then. Needs no window.
@@ -85,6 +85,12 @@ class FormWindow {
   void TextChanged(Child& ch);
   void PaintedTipText(NMTTDISPINFOW& info);
   void DpiChanged(UINT dpi, const RECT& suggested);
+  // The frame the system computes for a form window at `dpi`: the first
+  // guess of a window's outer size, before it has one to measure.
+  static forms::Margins FrameAt(UINT dpi);
+  // The outer size changed by what the client area lacks or has too much:
+  // under Wine at 144 dpi the frame drawn is not the frame computed.
+  void FitClient();
   void Settle();
 
   Win32Runtime& rt_;

@@ -107,12 +107,12 @@ void Win32Runtime::Place(FormWindow& w, forms::Form& f) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   GetMonitorInfoW(monitor, &info);
-  const forms::Margins frame = FormWindow::Frame(w.Dpi());
+  const forms::Margins frame = w.Frame();
   forms::IntRect owner{};
   if (game != nullptr) {
     // The game window's client area, inside the frame of where it was put.
     const RECT& around = game->Placed();
-    const forms::Margins game_frame = FormWindow::Frame(game->Dpi());
+    const forms::Margins game_frame = game->Frame();
     owner = {static_cast<int>(around.left) + game_frame.left, static_cast<int>(around.top) + game_frame.top,
              static_cast<int>(around.right - around.left) - game_frame.left - game_frame.right,
              static_cast<int>(around.bottom - around.top) - game_frame.top - game_frame.bottom};

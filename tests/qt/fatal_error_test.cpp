@@ -12,22 +12,13 @@
 
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_runtime.h"
+#include "testkit/bomb_form.h"
 
 namespace {
 
-struct Bomb : forms::Form {
-  explicit Bomb(forms::Runtime& rt)
-      : Form(rt, {.Name = "Bomb", .Caption = "Bomb", .ClientWidth = 1500, .ClientHeight = 600}),
-        Fire(*this, "Fire", {0, 0, 1500, 600}, "Fire", {}) {
-    Fire.TabIndex = 0;
-    Fire.Click = [] { vb::Overflow(); };
-  }
-  forms::CommandButton Fire;
-};
-
 void ClickBombThenAnswerTheErrorBox() {
   qtrt::QtRuntime rt;
-  Bomb bomb(rt);
+  testkit::BombForm bomb(rt);
   QTimer poll;
   poll.setInterval(1);
   QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -3,10 +3,17 @@
 // the name box as the window messages bring them, and the timer's own ticks),
 // and there each close box and each button of the game tried the same way;
 // and the name box's character rule with typed, pasted and committed input.
+// Then what the game's windows do beside the tables: the tool tips of painted
+// and of system controls under the pointer, the sizes at the system's DPI and
+// after a change of it, a fatal error's message box and exit status, and
+// quorrel.exe answering --version and --help where it was started from.
 // Runs under Wine with an X server for the windows.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -16,12 +23,15 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "platform/headless/script_reader.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_runtime.h"
+#include "quorrel_version.h"
 #include "script/dump_line.h"
 #include "script/state_commands.h"
+#include "testkit/bomb_form.h"
 #include "testkit/dump_field.h"
 #include "testkit/script_lines.h"
 #include "tests/closing_phases.h"
@@ -433,5 +443,305 @@ TEST_P(Win32NameBox, HoldsTwentyCharactersNeverHalfOfOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Win32NameBox, ::testing::Range(0, static_cast<int>(name_box::Cases().size())));
+
+std::wstring TextOf(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The visible top-level windows of this thread of the given class.
+std::vector<HWND> ShownWindowsOfClass(const wchar_t* kind) {
+  struct Search {
+    const wchar_t* kind;
+    std::vector<HWND> found;
+  } search{kind, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM lp) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(lp);
+        wchar_t name[64] = {};
+        GetClassNameW(hwnd, name, 64);
+        if (IsWindowVisible(hwnd) && CompareStringOrdinal(name, -1, s.kind, -1, TRUE) == CSTR_EQUAL)
+          s.found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The text of the tool tip on the screen now, empty when none shows.
+std::string ShownToolTip() {
+  for (HWND tip : ShownWindowsOfClass(TOOLTIPS_CLASSW))
+    if (std::wstring text = TextOf(tip); !text.empty()) return win32rt::Utf8(text);
+  return {};
+}
+
+// The pointer moved by the system (under Wine, the X pointer warped) to the
+// middle of a control, given in twips, of a form's window.
+void PointAt(HWND window, const forms::Control& c) {
+  const forms::IntRect box = forms::WidgetBox(c);
+  const UINT dpi = GetDpiForWindow(window);
+  POINT at{MulDiv(box.x + box.w / 2, static_cast<int>(dpi), 96), MulDiv(box.y + box.h / 2, static_cast<int>(dpi), 96)};
+  ClientToScreen(window, &at);
+  SetCursorPos(at.x, at.y);
+}
+
+// The pointer rests on a painted label, then on a button, then on the label
+// again: each time the tip that shows is that control's own.
+TEST(Win32ToolTips, ThePointerOverAControlShowsItsTip) {
+  GameRun run;
+  auto& menu = run.p.frmMenu;
+  struct Stop {
+    const forms::Control* control;
+    std::string tip;
+  };
+  const std::vector<Stop> stops = {{&menu.lblHiscore, menu.lblHiscore.ToolTipText},
+                                   {&menu.cmdGo, menu.cmdGo.ToolTipText},
+                                   {&menu.lblHiscore, menu.lblHiscore.ToolTipText}};
+  for (const Stop& stop : stops) {
+    ASSERT_FALSE(stop.tip.empty()) << stop.control->Name;
+    run.drive.When("the menu takes input", [&] { return run.Shown(menu) && run.rt.InputForm() == &menu; },
+                   [&] { PointAt(run.Window(menu), *stop.control); });
+    run.drive.When("the tip of " + stop.control->Name + ": " + stop.tip, [&] { return ShownToolTip() == stop.tip; });
+  }
+  run.drive.Then("Quit!", [&] { EXPECT_TRUE(run.Click("CmdQuit")); });
+  run.ExpectEndedCleanly(run.Run());
+}
+
+// Device pixels of a length in twips at a DPI, as the system rounds.
+LONG AtDpi(double twips, UINT dpi) {
+  return MulDiv(static_cast<int>(std::lround(forms::TwipsToPixels(twips))), static_cast<int>(dpi), 96);
+}
+
+// The client area in device pixels, and a control's box in client pixels.
+SIZE ClientOf(HWND hwnd) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return {r.right, r.bottom};
+}
+RECT BoxIn(HWND parent, HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void ExpectSizedForDpi(GameRun& run, UINT dpi) {
+  auto& menu = run.p.frmMenu;
+  HWND window = run.Window(menu);
+  EXPECT_EQ(run.rt.WindowOf(menu)->Dpi(), dpi);
+  const SIZE client = ClientOf(window);
+  EXPECT_EQ(client.cx, AtDpi(menu.Design.ClientWidth, dpi)) << "at " << dpi << " dpi";
+  EXPECT_EQ(client.cy, AtDpi(menu.Design.ClientHeight, dpi)) << "at " << dpi << " dpi";
+  const RECT go = BoxIn(window, run.Control("cmdGo"));
+  const forms::Control& b = menu.cmdGo;
+  EXPECT_EQ(go.left, AtDpi(b.Left, dpi));
+  EXPECT_EQ(go.top, AtDpi(b.Top, dpi));
+  EXPECT_EQ(go.right, AtDpi(b.Left + b.Width, dpi));
+  EXPECT_EQ(go.bottom, AtDpi(b.Top + b.Height, dpi));
+}
+
+// The system's DPI is the one the test is told (QUORREL_TEST_DPI, 96 when not
+// told; a Wine prefix sets it with LogPixels), and the menu and its button
+// are their twips at it; a change of DPI (as the system sends it when the
+// window goes to another monitor) gives them their twips at the new one, at
+// the place the system suggests.
+TEST(Win32Dpi, WindowsAreTheirTwipsAtTheSystemDpiAndFollowAChange) {
+  const char* told = std::getenv("QUORREL_TEST_DPI");
+  const UINT dpi = told != nullptr ? static_cast<UINT>(std::atoi(told)) : 96;
+  ASSERT_EQ(GetDpiForSystem(), dpi) << "the system's DPI";
+  const UINT next = dpi + 48;
+  GameRun run;
+  auto& menu = run.p.frmMenu;
+  RECT suggested{};
+  run.drive.When("the menu takes input", [&] { return run.Shown(menu) && run.rt.InputForm() == &menu; }, [&] {
+    HWND window = run.Window(menu);
+    EXPECT_EQ(GetDpiForWindow(window), dpi) << "the system's DPI for the window";
+    ExpectSizedForDpi(run, dpi);
+    RECT was;
+    GetWindowRect(window, &was);
+    suggested = RECT{was.left + 10, was.top + 20, was.left + 10 + (was.right - was.left) * static_cast<LONG>(next) /
+                                                       static_cast<LONG>(dpi),
+                   was.top + 20 + (was.bottom - was.top) * static_cast<LONG>(next) / static_cast<LONG>(dpi)};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(next, next), reinterpret_cast<LPARAM>(&suggested));
+  });
+  run.drive.Then("sized again", [&] {
+    ExpectSizedForDpi(run, next);
+    EXPECT_EQ(run.rt.WindowOf(menu)->Placed().left, suggested.left);
+    EXPECT_EQ(run.rt.WindowOf(menu)->Placed().top, suggested.top);
+    EXPECT_TRUE(run.Click("CmdQuit"));
+  });
+  run.ExpectEndedCleanly(run.Run());
+}
+
+}  // namespace
+
+namespace {
+
+// The runtime with its own fatal handler: the button is clicked, and the
+// message box that comes is read (its title, text and buttons), told on
+// standard error and answered with its OK button, all from a timer of the
+// thread, which the box's own loop serves.
+void ClickBombThenAnswerTheErrorBox() {
+  static win32rt::Win32Runtime* rt;
+  static testkit::BombForm* bomb;
+  static bool fired;
+  win32rt::Win32Runtime runtime({L"Bomb test", nullptr});
+  testkit::BombForm b(runtime);
+  rt = &runtime, bomb = &b, fired = false;
+  SetTimer(nullptr, 0, USER_TIMER_MINIMUM, [](HWND, UINT, UINT_PTR, DWORD) {
+    for (HWND box : ShownWindowsOfClass(L"#32770")) {
+      HWND ok = GetDlgItem(box, IDOK);
+      const std::wstring text = TextOf(GetDlgItem(box, 0xFFFF));
+      std::fprintf(stderr, "box: %s: %s [%s]\n", win32rt::Utf8(TextOf(box)).c_str(), win32rt::Utf8(text).c_str(),
+                   ok != nullptr && GetDlgItem(box, IDCANCEL) == nullptr ? "OK" : "other buttons");
+      std::fflush(stderr);
+      if (ok != nullptr) SendMessageW(ok, BM_CLICK, 0, 0);
+      return;
+    }
+    win32rt::FormWindow* w = rt->WindowOf(*bomb);
+    if (!fired && w != nullptr && w->Visible()) {
+      fired = true;
+      SendMessageW(w->ControlWindow("Fire"), BM_CLICK, 0, 0);
+    }
+  });
+  std::exit(runtime.Exec([&] { runtime.Run(b); }) + 100);  // not reached: the error ends the process
+}
+
+TEST(Win32FatalErrorDeathTest, ShowsTheMessageThenEndsWithStatusOne) {
+  EXPECT_EXIT(ClickBombThenAnswerTheErrorBox(),
+              ::testing::ExitedWithCode(win32rt::Win32Runtime::kFatalExitStatus),
+              "box: Bomb test: Overflow \\[OK\\]");
+}
+
+}  // namespace
+
+namespace {
+
+// quorrel.exe answering --version and --help: where its text goes, as the
+// process that starts it gives it an output, a console, or neither.
+std::wstring GameExe() {
+  std::wstring path = win32rt::Wide(QUORREL_EXE);
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+struct Started {
+  DWORD status;
+  std::string text;
+};
+
+// Starts `command_line` with `flags`; with `pipe`, its standard handles are a
+// pipe whose text comes back, else all three are none.
+Started Start(const std::wstring& command_line, DWORD flags, bool pipe) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (pipe && !CreatePipe(&read, &write, &inherit, 0)) return {~0u, "no pipe"};
+  if (read != nullptr) SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = write;
+  std::wstring line = command_line;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, pipe, flags, nullptr, nullptr, &si, &pi))
+    return {~0u, "cannot start: " + win32rt::Utf8(command_line)};
+  if (write != nullptr) CloseHandle(write);
+  std::string text;
+  if (read != nullptr) {
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(read);
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(pi.hProcess, &status);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return {status, text};
+}
+
+// The lines of this process's console that hold text, each ended by \r\n.
+std::string ConsoleText() {
+  HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (out == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(out, &info)) return "no console buffer";
+  std::string text;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(out, line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &got);
+    line.resize(got);
+    line.erase(line.find_last_not_of(L' ') + 1);
+    if (!line.empty()) text += win32rt::Utf8(line) + "\r\n";
+  }
+  CloseHandle(out);
+  return text;
+}
+
+// In a console of its own, whose input and output are its standard handles
+// as a console program's are, starts `command_line` and tells on standard
+// error its exit status and what the console then shows.
+void StartInAConsole(const std::wstring& command_line, DWORD flags) {
+  FreeConsole();
+  if (!AllocConsole()) {
+    std::fprintf(stderr, "no console\n");
+    std::_Exit(2);
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  auto open = [&](const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                       0, nullptr);
+  };
+  SetStdHandle(STD_INPUT_HANDLE, open(L"CONIN$"));
+  SetStdHandle(STD_OUTPUT_HANDLE, open(L"CONOUT$"));
+  SetStdHandle(STD_ERROR_HANDLE, open(L"CONOUT$"));
+  const Started s = Start(command_line, flags, false);
+  std::fprintf(stderr, "status %lu, console:\n%s", static_cast<unsigned long>(s.status), ConsoleText().c_str());
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+const std::string kVersionLine = std::string("quorrel ") + QUORREL_VERSION + "\r\n";
+
+TEST(QuorrelExe, AnswersOnTheOutputItIsGiven) {
+  for (const char* option : {"--version", "--help"}) {
+    const Started s = Start(L"\"" + GameExe() + L"\" " + win32rt::Wide(option), 0, true);
+    EXPECT_EQ(s.status, 0u) << option;
+    if (option == std::string("--version"))
+      EXPECT_EQ(s.text, kVersionLine);
+    else
+      EXPECT_EQ(s.text.rfind("Usage: quorrel [--help | --version]\r\n", 0), 0u) << s.text;
+  }
+}
+
+// A GUI program started from a console without output handles of its own
+// (DETACHED_PROCESS: not even sharing the console) prints on the console it
+// was started from; started by the console's shell, the same.
+TEST(QuorrelExeDeathTest, AnswersOnTheConsoleItWasStartedFrom) {
+  const std::wstring game = L"\"" + GameExe() + L"\"";
+  EXPECT_EXIT(StartInAConsole(game + L" --version", DETACHED_PROCESS), ::testing::ExitedWithCode(0),
+              "status 0, console:\r?\nquorrel \\d+\\.\\d+\\.\\d+\r\n$");
+  EXPECT_EXIT(StartInAConsole(game + L" --help", DETACHED_PROCESS), ::testing::ExitedWithCode(0),
+              "status 0, console:\r?\nUsage: quorrel \\[--help \\| --version\\]\r\n");
+  EXPECT_EXIT(StartInAConsole(L"cmd.exe /c " + game + L" --version", 0), ::testing::ExitedWithCode(0),
+              "status 0, console:\r?\nquorrel \\d+\\.\\d+\\.\\d+\r\n$");
+}
+
+// With no output and no console to print on, the answer is status 1.
+TEST(QuorrelExeDeathTest, WithNowhereToPrintEndsWithStatusOne) {
+  EXPECT_EXIT(
+      {
+        FreeConsole();
+        const Started s = Start(L"\"" + GameExe() + L"\" --version", DETACHED_PROCESS, false);
+        std::fprintf(stderr, "status %lu\n", static_cast<unsigned long>(s.status));
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "status 1\n");
+}
 
 }  // namespace

@@ -72,7 +72,7 @@ class WinePrefix : public ::testing::Environment {
     char dir[] = "/tmp/quorrel-wine-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     path_ = std::string(dir) + "/prefix";
-    ASSERT_EQ(Shell("env -u DISPLAY WINEPREFIX=" + path_ + " WINEDEBUG=-all WINEDLLOVERRIDES='" + kOverrides +
+    ASSERT_EQ(Shell(std::string(kFixedLayout) + " env -u DISPLAY WINEPREFIX=" + path_ + " WINEDEBUG=-all WINEDLLOVERRIDES='" + kOverrides +
                   "' wineboot -i >/dev/null 2>&1 && WINEPREFIX=" + path_ + " wineserver -w"),
               0)
         << "wineboot could not make a prefix";
@@ -82,6 +82,9 @@ class WinePrefix : public ::testing::Environment {
     std::error_code ignored;
     fs::remove_all(fs::path(path_).parent_path(), ignored);
   }
+  // Wine without address space randomisation: Debian's Wine has no preloader
+  // to keep free the pages it maps at fixed addresses (cmake/wine.cmake).
+  static constexpr const char* kFixedLayout = "setarch -R";
   // No Mono or Gecko to offer, and no desktop entries written outside the prefix.
   static constexpr const char* kOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";
 
@@ -227,7 +230,7 @@ int PlaySession(XSession& x, Child& program) {
 
 TEST(WineWindow, MenuGoArrowPauseContinueAndCloseEndWithStatusZero) {
   XSession x;
-  Child game({"wine", QUORREL_EXE}, WineEnvironment(x));
+  Child game({"setarch", "-R", "wine", QUORREL_EXE}, WineEnvironment(x));
   EXPECT_EQ(PlaySession(x, game), 0);
   EXPECT_EQ(NotWines(game.Stderr()), std::vector<std::string>{}) << "the program wrote to standard error";
 }
@@ -243,7 +246,7 @@ TEST(WineWindow, ASessionRecordedThereReplaysOnLinuxToTheSameStates) {
   const fs::path out = fs::path(dir) / "session.txt";
   {
     XSession x;
-    Child recorder({"wine", QUORREL_RECORD_EXE, out.string()}, WineEnvironment(x));
+    Child recorder({"setarch", "-R", "wine", QUORREL_RECORD_EXE, out.string()}, WineEnvironment(x));
     EXPECT_EQ(PlaySession(x, recorder), 0);
     EXPECT_EQ(NotWines(recorder.Stderr()), std::vector<std::string>{});
   }
