@@ -91,7 +91,7 @@ class WinePrefix {
     dir_ = dir;
     path_ = dir_ + "/prefix";
     if (Shell("env -u DISPLAY WINEPREFIX=" + path_ + " WINEDEBUG=-all WINEDLLOVERRIDES='" + kOverrides +
-              "' wineboot -i >/dev/null 2>&1 && WINEPREFIX=" + path_ + " wineserver -w") != 0)
+              "' setarch -R wineboot -i >/dev/null 2>&1 && WINEPREFIX=" + path_ + " wineserver -w") != 0)
       throw std::runtime_error("wineboot could not make a prefix");
   }
   ~WinePrefix() {
@@ -113,7 +113,7 @@ class WinePrefix {
   bool Up(const XSession& x) const {
     Child server({"wineserver", "-p"}, Environment(x));
     if (server.Wait(30s) != 0) return false;
-    Child boot({"wine", "wineboot"}, Environment(x));
+    Child boot({"setarch", "-R", "wine", "wineboot"}, Environment(x));
     return boot.Wait(60s) == 0;
   }
   // The prefix's server process, or -1: the wineserver whose environment
@@ -196,8 +196,11 @@ void ClickClient(XSession& x, Window w, geometry::Point at) {
   x.FakeClick(rx + kFrameSide + at.x, ry + kFrameTop + at.y, 1);
 }
 
+// Without address space randomisation, as the tests run Wine (cmake/wine.cmake):
+// now and then a start would otherwise find the page Wine maps its shared data
+// at taken, and end at once. setarch execs Wine in the same process.
 std::vector<std::string> WineCommand(const Variant& v) {
-  std::vector<std::string> argv{"wine"};
+  std::vector<std::string> argv{"setarch", "-R", "wine"};
   argv.insert(argv.end(), v.argv.begin(), v.argv.end());
   return argv;
 }
