@@ -1,5 +1,7 @@
 #include "testkit/script_lines.h"
 
+#include <utility>
+
 #include "platform/headless/script_reader.h"
 
 namespace testkit {
@@ -22,6 +24,22 @@ std::vector<ScriptLine> ReadScriptLines(std::string_view script) {
 std::vector<std::string> ScriptWords(std::string_view line) {
   const std::vector<ScriptLine> lines = ReadScriptLines(line);
   return lines.empty() ? std::vector<std::string>{} : lines.front().words;
+}
+
+std::vector<std::vector<ScriptLine>> ScriptTurns(std::string_view script) {
+  std::vector<std::vector<ScriptLine>> turns;
+  bool open_turn = false;
+  for (ScriptLine& line : ReadScriptLines(script)) {
+    if (line.words[0] == "tick") {
+      open_turn = false;
+      turns.push_back({std::move(line)});
+      continue;
+    }
+    if (!open_turn) turns.emplace_back();
+    open_turn = line.words[0] != "click";
+    turns.back().push_back(std::move(line));
+  }
+  return turns;
 }
 
 }  // namespace testkit

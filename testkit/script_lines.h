@@ -33,4 +33,10 @@ std::vector<ScriptLine> ReadScriptLines(std::string_view script);
 // One line's words.
 std::vector<std::string> ScriptWords(std::string_view line);
 
+// A script's command lines in the turns a runtime with windows plays them
+// in: a `tick` line is a turn of its own; the lines between two of them run
+// in one turn, and a `click` ends its turn, since the windows change behind
+// it.
+std::vector<std::vector<ScriptLine>> ScriptTurns(std::string_view script);
+
 }  // namespace testkit

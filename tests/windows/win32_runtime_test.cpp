@@ -250,19 +250,7 @@ class GameRun {
   // Lines between two waits for ticks run in one message, as they run between
   // two timer events in the headless runtime; a click ends the turn.
   void Reach(const Phase& ph) {
-    std::vector<std::vector<testkit::ScriptLine>> turns;
-    bool open_turn = false;
-    for (const testkit::ScriptLine& line : testkit::ReadScriptLines(ph.script)) {
-      if (line.words[0] == "tick") {
-        open_turn = false;
-        turns.push_back({line});
-        continue;
-      }
-      if (!open_turn) turns.emplace_back();
-      turns.back().push_back(line);
-      open_turn = line.words[0] != "click";
-    }
-    for (const auto& turn : turns) {
+    for (const auto& turn : testkit::ScriptTurns(ph.script)) {
       const std::vector<std::string>& first = turn.front().words;
       if (first[0] == "tick") {
         const int n = first.size() > 1 ? std::stoi(first[1]) : 1;
