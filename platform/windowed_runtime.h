@@ -112,9 +112,9 @@ class WindowedRuntime : public InteractiveRuntime {
   // --- primitives of the toolkit ---
   // A new window for `f`, above `owner` (nullptr: none) when it is shown.
   virtual std::unique_ptr<NativeWindow> MakeWindow(Form& f, NativeWindow* owner) = 0;
-  // The part of the screen free for windows, on the screen of `near`
+  // The part of the screen free for windows, on the screen of `owner`
   // (nullptr: the primary one).
-  virtual IntRect WorkArea(const NativeWindow* near) const = 0;
+  virtual IntRect WorkArea(const NativeWindow* owner) const = 0;
   // Whether the runtime places its windows at all (a Wayland compositor
   // places every window itself).
   virtual bool PlacesWindows() const { return true; }

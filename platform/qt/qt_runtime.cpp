@@ -61,8 +61,8 @@ bool QtRuntime::PlacesWindows() const {
   return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-forms::IntRect QtRuntime::WorkArea(const forms::NativeWindow* near) const {
-  QScreen* screen = near != nullptr ? static_cast<const FormWindow*>(near)->screen() : QGuiApplication::primaryScreen();
+forms::IntRect QtRuntime::WorkArea(const forms::NativeWindow* owner) const {
+  QScreen* screen = owner != nullptr ? static_cast<const FormWindow*>(owner)->screen() : QGuiApplication::primaryScreen();
   return ToIntRect(screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
 }
 

@@ -42,7 +42,7 @@ class QtRuntime : public forms::WindowedRuntime {
   friend class FormWindow;
 
   std::unique_ptr<forms::NativeWindow> MakeWindow(forms::Form& f, forms::NativeWindow* owner) override;
-  forms::IntRect WorkArea(const forms::NativeWindow* near) const override;
+  forms::IntRect WorkArea(const forms::NativeWindow* owner) const override;
   bool PlacesWindows() const override;
   std::unique_ptr<forms::NativeTimer> MakeTimer(std::function<void()> fire) override;
   void Turn() override;
