@@ -51,7 +51,7 @@ fail|platform/headless/headless_runtime.h|#include "script/state_commands.h"
 fail|platform/headless/headless_runtime.cpp|#include "../../game/program.h"
 fail|platform/headless/headless_runtime.cpp|#include "script/script_reader.h"
 fail|platform/headless/headless_runtime.h|#include "script/script_driver.h"
-# The script language drives the headless runtime and includes no toolkit's runtime.
+# The script language includes the headless runtime it drives, no other runtime, no benchmark.
 pass|script/script_driver.h|#include "platform/headless/headless_runtime.h"
 fail|script/script_reader.cpp|#include "bench/bench_support.h"
 fail|script/script_reader.cpp|#include "platform/qt/look.h"
