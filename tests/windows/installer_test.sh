@@ -36,6 +36,9 @@ entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
 echo "$entry" | grep -q "DisplayName.*Quorrel" || fail "no entry in the programs list: $entry"
 echo "$entry" | grep -q "DisplayVersion.*$version" || fail "the entry does not give version $version: $entry"
 echo "$entry" | grep -q 'UninstallString.*uninstall\.exe' || fail "the entry names no uninstaller: $entry"
+echo "$entry" | grep -q "Publisher.*The Quorrel developers" || fail "the entry names no publisher: $entry"
+size=$(echo "$entry" | sed -n 's/.*EstimatedSize[[:space:]]*REG_DWORD[[:space:]]*0x\([0-9a-fA-F]*\).*/\1/p')
+[ -n "$size" ] && [ $((0x$size)) -gt 100 ] || fail "the entry gives no size of the programs: $entry"
 
 answer=$(wine "C:\\users\\$user\\AppData\\Local\\Programs\\Quorrel\\quorrel.exe" --version | tr -d '\r')
 [ "$answer" = "quorrel $version" ] || fail "the installed game answers '$answer' to --version"
