@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/headless/script_reader.h"
+#include "script/script_reader.h"
 
 namespace script {
 
