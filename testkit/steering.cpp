@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/frmGame.h"
+
 namespace testkit::steering {
 
 namespace {
-constexpr int kPush = 50;        // twips per tick that one arrow key adds
-constexpr int kTopSpeed = 500;   // no push takes effect at or beyond it
+constexpr int kPush = frmGameForm::kBatImpulse;
+constexpr int kTopSpeed = frmGameForm::kBatTopSpeed;
 constexpr int kNearEnough = 25;  // a speed this close to the wanted one is left alone
 constexpr double kGlide = 5;     // how far a pushed bat glides, in ticks of its speed
 constexpr double kFastest = 540;
