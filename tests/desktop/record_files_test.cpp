@@ -205,14 +205,16 @@ TEST(Record, AFileThatCannotGrowStopsThePlayAtOnceAndWhatWasWrittenReplays) {
   // Enough for the start and a few dozen ticks, far less than a game.
   Child recorder({"prlimit", "--fsize=20000", QUORREL_RECORD, out}, WithQuietLeakReport(x.ClientEnvironment()));
   Window menu = 0;
+  const geometry::Size menu_size = geometry::Menu();
   ASSERT_TRUE(x.WaitFor([&] {
     for (const auto& [id, client] : x.Clients())
-      if (client.mapped && client.width == geometry::kMenuW && client.height == geometry::kMenuH) menu = id;
+      if (client.mapped && client.width == menu_size.width && client.height == menu_size.height) menu = id;
     return menu != 0 || !recorder.Running();
   }, 20s) && menu != 0) << recorder.Stderr();
   int left = 0, top = 0;
   x.RootPosition(menu, left, top);
-  x.FakeClick(left + geometry::kGoButton.x, top + geometry::kGoButton.y, 1);
+  const geometry::Point go = geometry::Middle("frmMenu", "cmdGo");
+  x.FakeClick(left + go.x, top + go.y, 1);
 
   // Ticks come by themselves once the game is on: the limit is met soon.
   const int status = recorder.Wait(60s);
