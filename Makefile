@@ -5,6 +5,7 @@
 BUILD          ?= build
 DEB_BUILD      ?= build-deb
 SANITIZE_BUILD ?= build-sanitize
+RELEASE_BUILD  ?= build-release
 FUZZ_BUILD     ?= build-fuzz
 FUZZ_SECONDS   ?= 60
 JOBS           ?= $(shell nproc)
@@ -73,7 +74,7 @@ WINDOWS_BENCH_ARGS   ?=
 
 VERSION := $(shell sed -n 's/^project(Quorrel VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: all run test check bench test-sanitize fuzz deb deps-run deps-test deps-bench deps-deb clean
+.PHONY: all run test check test-release bench test-sanitize fuzz deb deps-run deps-test deps-bench deps-deb clean
 .PHONY: deb-source sbuild autopkgtest deps-sbuild
 .PHONY: web play-web test-web bench-web deps-web
 .PHONY: windows test-windows deps-windows deps-test-windows
@@ -128,6 +129,11 @@ test: deps-test
 # Every test.
 check: deps-test
 	$(call build_and_ctest,)
+
+# The everyday run on a Release build (-O3) in RELEASE_BUILD: what only the
+# optimiser sees, its warnings included.
+test-release:
+	$(MAKE) test BUILD=$(RELEASE_BUILD) CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=Release
 
 bench: deps-bench
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQUORREL_BENCH=ON
@@ -333,5 +339,5 @@ bench-windows: deps-bench-windows
 	$(WINDOWS_BENCH_BUILD)/bench/wine_frames_bench $(WINDOWS_BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(WEB_NATIVE_BUILD) \
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(WEB_NATIVE_BUILD) \
 	  $(WINDOWS_BUILD) $(SBUILD_DIR)
