@@ -26,7 +26,7 @@ while [ "$i" -lt "$runs" ]; do
     sleep 0.01
   done
   delay=$((10 + i % 12))
-  DISPLAY=:$(cat "$work/display") WAYLAND_DISPLAY= QT_QPA_PLATFORM= timeout -s KILL 20 "$prog" >/dev/null 2>"$work/err" &
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$(cat "$work/display") timeout -s KILL 20 "$prog" >/dev/null 2>"$work/err" &
   game=$!
   sleep "0.0$delay"
   kill -KILL "$xvfb"
