@@ -112,7 +112,8 @@ int RecordingFiles::MakeTemporary(const File& f, const char* tag, std::string& n
         std::string(".") + tag + "-" + std::to_string(::getpid()) + (n > 0 ? "-" + std::to_string(n) : "");
     std::size_t keep = base.size();
     if (name_max > 0 && keep + suffix.size() > static_cast<std::size_t>(name_max)) {
-      keep = suffix.size() < static_cast<std::size_t>(name_max) ? static_cast<std::size_t>(name_max) - suffix.size() : 0;
+      const std::size_t limit = static_cast<std::size_t>(name_max);
+      keep = suffix.size() < limit ? limit - suffix.size() : 0;
       while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
     }
     name = folder + base.substr(0, keep) + suffix;

@@ -148,7 +148,8 @@ const Line* ScriptReader::Next() {
 
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (text.find('\0') != std::string_view::npos || !IsValidUtf8(text)) line_.Fail("bytes that are not UTF-8 text");
-    if (line_.number == 1 && text.starts_with("\xef\xbb\xbf")) line_.Fail("the script begins with a byte-order mark (U+FEFF)");
+    if (line_.number == 1 && text.starts_with("\xef\xbb\xbf"))
+      line_.Fail("the script begins with a byte-order mark (U+FEFF)");
 
     line_.text = text;
     line_.words.clear();

@@ -115,21 +115,28 @@ TEST(RecordingFiles, AFailedWriteCutsBothFilesBackToTheEndOfTheSameStep) {
   }
 }
 
+// Also with the longest OUT that leaves room for OUT.expected: the temporary
+// names are cut to the folder's name limit.
 TEST(RecordingFiles, PutInPlaceTheyReplaceAnEarlierRecording) {
-  const std::string dir = FreshDir("replace"), out = dir + "/rec.txt";
-  WriteFile(out, "earlier script\n");
-  WriteFile(out + ".expected", "earlier output\n");
-  Files f(out);
-  ASSERT_TRUE(f.files.Create());
-  ASSERT_TRUE(f.files.Append("# heading\n", ""));
-  EXPECT_EQ(ReadFile(out), "earlier script\n");  // not yet
-  ASSERT_TRUE(f.files.PutInPlace());
-  ASSERT_TRUE(f.files.Append("dump\n", "{}\n"));
-  EXPECT_TRUE(f.files.Close());
-  EXPECT_EQ(f.failures, std::vector<std::string>{});
-  EXPECT_EQ(ReadFile(out), "# heading\ndump\n");
-  EXPECT_EQ(ReadFile(out + ".expected"), "{}\n");
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"rec.txt", "rec.txt.expected"}));
+  const long name_max = pathconf(FreshDir("replace").c_str(), _PC_NAME_MAX);
+  ASSERT_GT(name_max, 9);
+  for (const std::string& name : {std::string("rec.txt"), std::string(static_cast<std::size_t>(name_max) - 9, 'r')}) {
+    SCOPED_TRACE(name.size());
+    const std::string dir = FreshDir("replace"), out = dir + "/" + name;
+    WriteFile(out, "earlier script\n");
+    WriteFile(out + ".expected", "earlier output\n");
+    Files f(out);
+    ASSERT_TRUE(f.files.Create());
+    ASSERT_TRUE(f.files.Append("# heading\n", ""));
+    EXPECT_EQ(ReadFile(out), "earlier script\n");  // not yet
+    ASSERT_TRUE(f.files.PutInPlace());
+    ASSERT_TRUE(f.files.Append("dump\n", "{}\n"));
+    EXPECT_TRUE(f.files.Close());
+    EXPECT_EQ(f.failures, std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(out), "# heading\ndump\n");
+    EXPECT_EQ(ReadFile(out + ".expected"), "{}\n");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{name, name + ".expected"}));
+  }
 }
 
 // What a name of the recording holds before the recorder starts.
@@ -231,26 +238,6 @@ TEST(RecordingFiles, ADeviceIsRefusedAndLeftAsItIs) {
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(nulls(), before);
-}
-
-// The temporary names are cut to the folder's name limit: an OUT as long as
-// OUT.expected allows, over an earlier pair of the same names.
-TEST(RecordingFiles, TheLongestNameThatLeavesRoomForTheExpectedFileWorks) {
-  const std::string dir = FreshDir("long");
-  const long name_max = pathconf(dir.c_str(), _PC_NAME_MAX);
-  ASSERT_GT(name_max, 9);
-  const std::string name(static_cast<std::size_t>(name_max) - 9, 'r'), out = dir + "/" + name;
-  WriteFile(out, "earlier script\n");
-  WriteFile(out + ".expected", "earlier output\n");
-  Files f(out);
-  ASSERT_TRUE(f.files.Create());
-  ASSERT_TRUE(f.files.PutInPlace());
-  ASSERT_TRUE(f.files.Append("dump\n", "{}\n"));
-  EXPECT_TRUE(f.files.Close());
-  EXPECT_EQ(f.failures, std::vector<std::string>{});
-  EXPECT_EQ(ReadFile(out), "dump\n");
-  EXPECT_EQ(ReadFile(out + ".expected"), "{}\n");
-  EXPECT_EQ(Names(dir), (std::set<std::string>{name, name + ".expected"}));
 }
 
 // --- the real program --------------------------------------------------------
