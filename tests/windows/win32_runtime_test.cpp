@@ -27,7 +27,9 @@
 #include "platform/headless/script_reader.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/look.h"
 #include "platform/win32/win32_runtime.h"
+#include "platform/window_rules.h"
 #include "quorrel_version.h"
 #include "script/dump_line.h"
 #include "script/state_commands.h"
@@ -495,6 +497,58 @@ TEST(Win32ToolTips, ThePointerOverAControlShowsItsTip) {
   }
   run.drive.Then("Quit!", [&] { EXPECT_TRUE(run.Click("CmdQuit")); });
   run.ExpectEndedCleanly(run.Run());
+}
+
+// One shape of every hatch style, painted at 96 and 192 dpi into a bitmap of
+// the background colour: inside its outline each device pixel is the fill
+// colour where the pattern's logical pixel that holds the device pixel's
+// centre is a line, the background elsewhere.
+struct HatchedShape : forms::Form {
+  explicit HatchedShape(forms::Runtime& rt)
+      : Form(rt, {.Name = "hatched", .Caption = "Hatched", .ClientWidth = 900, .ClientHeight = 600}),
+        Box(*this, "Box", forms::Shape::Figure::Rectangle, {45, 30, 750, 510}, forms::Shape::kSolid, {0, 0, 255}) {}
+  forms::Shape Box;  // 3..53 x 2..36 pixels
+};
+
+TEST(Win32Painting, EveryHatchIsItsPatternAt96And192Dpi) {
+  forms::NullRuntime rt;
+  HatchedShape f(rt);
+  win32rt::FontCache fonts;
+  constexpr COLORREF kBack = RGB(0, 255, 0), kFill = RGB(0, 0, 255);
+  for (int style = forms::Shape::kHorizontalLine; style <= forms::Shape::kDiagonalCross; ++style)
+    for (const UINT dpi : {96u, 192u}) {
+      f.Box.FillStyle = style;
+      const int ratio = static_cast<int>(dpi / 96), w = 60 * ratio, h = 40 * ratio;
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof info.bmiHeader;
+      info.bmiHeader.biWidth = w;
+      info.bmiHeader.biHeight = -h;  // top-down
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void* bits = nullptr;
+      HDC dc = CreateCompatibleDC(nullptr);
+      HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      ASSERT_NE(picture, nullptr);
+      const HGDIOBJ old = SelectObject(dc, picture);
+      const RECT all{0, 0, w, h};
+      SetDCBrushColor(dc, kBack);
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+      win32rt::PaintControls(dc, f, dpi, all, fonts);
+      const forms::HatchMask mask = forms::HatchPattern(style);
+      int wrong = 0;
+      std::string first;
+      for (int y = 3 * ratio; y < 35 * ratio; ++y)
+        for (int x = 4 * ratio; x < 52 * ratio; ++x) {
+          const COLORREF want = forms::OnHatch(mask, x / ratio, y / ratio) ? kFill : kBack;
+          if (GetPixel(dc, x, y) == want) continue;
+          if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+        }
+      EXPECT_EQ(wrong, 0) << "FillStyle " << style << " at " << dpi << " dpi, first at device pixel " << first;
+      SelectObject(dc, old);
+      DeleteObject(picture);
+      DeleteDC(dc);
+    }
 }
 
 // Device pixels of a length in twips at a DPI, as the system rounds.
