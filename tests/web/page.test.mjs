@@ -199,6 +199,45 @@ test('the name box takes letters, an emoji, an input method and a paste', async 
   }
 });
 
+// Bricks(0) (0..81 x 80..97 CSS pixels) in every hatch style: inside its
+// outline each pixel is black on the style's lines, on a lattice of 8 pixels
+// from the game window's origin, and clear elsewhere.
+test('every hatch style is its pattern of lines', async () => {
+  const lines = {
+    2: (x, y) => y % 8 === 0,
+    3: (x, y) => x % 8 === 0,
+    4: (x, y) => (x + y + 1) % 8 === 0,
+    5: (x, y) => (y - x) % 8 === 0,
+    6: (x, y) => y % 8 === 0 || x % 8 === 0,
+    7: (x, y) => (x + y + 1) % 8 === 0 || (y - x) % 8 === 0,
+  };
+  const session = await openBrowser(kHookedSite);
+  try {
+    const opened = await openPage(session);
+    const {page} = opened;
+    await clickControl(page, 'frmMenu', 'cmdGo');
+    await waitForWindow(page, 'frmGame');
+    for (const [style, on] of Object.entries(lines)) {
+      await stateCommand(page, `set Bricks(0).FillStyle ${style}\n`);
+      // Painted after the next event, a tick.
+      const before = await ticks(page);
+      await page.waitForFunction((n) => Module._quorrel_test_ticks() > n, {}, before);
+      const rows = await canvasPixels(page, 'frmGame');
+      const wrong = [];
+      for (let y = 81; y < 96; ++y)
+        for (let x = 1; x < 80; ++x) {
+          const [r, g, b, a] = rows[y][x];
+          const black = r === 0 && g === 0 && b === 0 && a === 255;
+          if (on(x, y) ? !black : a !== 0) wrong.push(`${x},${y}`);
+        }
+      assert.deepEqual(wrong, [], `FillStyle ${style}`);
+    }
+    assert.deepEqual(complaints(opened), []);
+  } finally {
+    await session.close();
+  }
+});
+
 const kTables = JSON.parse(execFileSync(join(import.meta.dirname, 'node-wasm'),
     [join(process.env.QUORREL_WASM_BUILD || '', 'tests/web/web_case_tables.js')], {encoding: 'utf8'}));
 
