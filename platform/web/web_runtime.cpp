@@ -156,7 +156,8 @@ void WebRuntime::OnText(int form_id, int control, int cursor) {
   const int units = webrt_event_text(proposed.data(), static_cast<int>(proposed.size()));
   proposed.resize(static_cast<std::size_t>(units));
   if (units > 64) webrt_event_text(proposed.data(), units);
-  const forms::Edit edit = forms::FilterEdit(widget.shown, proposed, static_cast<std::size_t>(std::max(cursor, 0)), box);
+  const forms::Edit edit =
+      forms::FilterEdit(widget.shown, proposed, static_cast<std::size_t>(std::max(cursor, 0)), box);
   widget.shown = edit.shown.text;
   if (edit.shown.text != proposed)
     webrt_input_set(w->id, control, edit.shown.text.data(), static_cast<int>(edit.shown.text.size()),
@@ -287,8 +288,9 @@ void WebRuntime::Paint(Window& w) {
     } else {
       const auto& l = static_cast<const forms::Label&>(*c);
       const forms::ResolvedFont font = forms::ResolveFont(l.Font);
-      webrt_paint_label(box.x, box.y, box.w, box.h, l.Caption.c_str(), kFaces, font.pixels, font.weight, Packed(l.ForeColor),
-                        l.Alignment == forms::Label::Align::Center ? 1 : 0, l.Opaque ? 1 : 0, Packed(l.BackColor));
+      webrt_paint_label(box.x, box.y, box.w, box.h, l.Caption.c_str(), kFaces, font.pixels, font.weight,
+                        Packed(l.ForeColor), l.Alignment == forms::Label::Align::Center ? 1 : 0, l.Opaque ? 1 : 0,
+                        Packed(l.BackColor));
     }
   }
   webrt_paint_end();

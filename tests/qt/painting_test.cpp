@@ -11,8 +11,8 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
-#include "platform/window_rules.h"
 #include "session.h"
+#include "tests/hatched_shape.h"
 #include "testkit/window_geometry.h"
 
 namespace {
@@ -205,35 +205,25 @@ TEST(Painting, SharpAtTwiceThePixelRatio) {
   EXPECT_GT(hatch, 1000);
 }
 
-// One shape of every hatch style, painted at pixel ratios 1 and 2: inside
-// its outline each device pixel is the fill colour where the pattern's
-// logical pixel that holds the device pixel's centre is a line, clear
-// elsewhere.
-struct HatchedShape : forms::Form {
-  explicit HatchedShape(forms::Runtime& rt)
-      : Form(rt, {.Name = "hatched", .Caption = "Hatched", .ClientWidth = 900, .ClientHeight = 600}),
-        Box(*this, "Box", forms::Shape::Figure::Rectangle, {45, 30, 750, 510}, forms::Shape::kSolid, {0, 0, 255}) {}
-  forms::Shape Box;  // 3..53 x 2..36 pixels
-};
-
+// One shape of every hatch style, painted at pixel ratios 1 and 2, between
+// its lines clear.
 TEST(Painting, EveryHatchIsItsPatternAtRatiosOneAndTwo) {
   forms::NullRuntime rt;
-  HatchedShape f(rt);
-  const QColor fill(0, 0, 255);
+  hatched::Form f(rt);
   for (int style = forms::Shape::kHorizontalLine; style <= forms::Shape::kDiagonalCross; ++style)
     for (int ratio : {1, 2}) {
       f.Box.FillStyle = style;
-      QImage shot(60 * ratio, 40 * ratio, QImage::Format_ARGB32_Premultiplied);
+      QImage shot(hatched::kWidth * ratio, hatched::kHeight * ratio, QImage::Format_ARGB32_Premultiplied);
       shot.setDevicePixelRatio(ratio);
       shot.fill(Qt::transparent);
       {
         QPainter painter(&shot);
         qtrt::PaintShape(painter, f.Box);
       }
-      const forms::HatchMask mask = forms::HatchPattern(style);
-      for (int y = 3 * ratio; y < 35 * ratio; ++y)
-        for (int x = 4 * ratio; x < 52 * ratio; ++x)
-          ASSERT_EQ(shot.pixelColor(x, y), forms::OnHatch(mask, x / ratio, y / ratio) ? fill : QColor(Qt::transparent))
+      for (int y = hatched::kTop * ratio; y < hatched::kBottom * ratio; ++y)
+        for (int x = hatched::kLeft * ratio; x < hatched::kRight * ratio; ++x)
+          ASSERT_EQ(shot.pixelColor(x, y),
+                    hatched::OnLine(style, x, y, ratio) ? qtrt::ToQColor(hatched::kFill) : QColor(Qt::transparent))
               << "FillStyle " << style << " at ratio " << ratio << ", device pixel " << x << "," << y;
     }
 }

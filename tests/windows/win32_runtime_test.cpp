@@ -29,7 +29,6 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/look.h"
 #include "platform/win32/win32_runtime.h"
-#include "platform/window_rules.h"
 #include "quorrel_version.h"
 #include "script/dump_line.h"
 #include "script/state_commands.h"
@@ -37,6 +36,7 @@
 #include "testkit/dump_field.h"
 #include "testkit/script_lines.h"
 #include "tests/closing_phases.h"
+#include "tests/hatched_shape.h"
 #include "tests/name_box_cases.h"
 
 namespace {
@@ -500,25 +500,17 @@ TEST(Win32ToolTips, ThePointerOverAControlShowsItsTip) {
 }
 
 // One shape of every hatch style, painted at 96 and 192 dpi into a bitmap of
-// the background colour: inside its outline each device pixel is the fill
-// colour where the pattern's logical pixel that holds the device pixel's
-// centre is a line, the background elsewhere.
-struct HatchedShape : forms::Form {
-  explicit HatchedShape(forms::Runtime& rt)
-      : Form(rt, {.Name = "hatched", .Caption = "Hatched", .ClientWidth = 900, .ClientHeight = 600}),
-        Box(*this, "Box", forms::Shape::Figure::Rectangle, {45, 30, 750, 510}, forms::Shape::kSolid, {0, 0, 255}) {}
-  forms::Shape Box;  // 3..53 x 2..36 pixels
-};
-
+// another colour, which stays between the lines.
 TEST(Win32Painting, EveryHatchIsItsPatternAt96And192Dpi) {
   forms::NullRuntime rt;
-  HatchedShape f(rt);
+  hatched::Form f(rt);
   win32rt::FontCache fonts;
-  constexpr COLORREF kBack = RGB(0, 255, 0), kFill = RGB(0, 0, 255);
+  constexpr COLORREF kBack = RGB(0, 255, 0);
+  const COLORREF fill = win32rt::ToColorRef(hatched::kFill);
   for (int style = forms::Shape::kHorizontalLine; style <= forms::Shape::kDiagonalCross; ++style)
     for (const UINT dpi : {96u, 192u}) {
       f.Box.FillStyle = style;
-      const int ratio = static_cast<int>(dpi / 96), w = 60 * ratio, h = 40 * ratio;
+      const int ratio = static_cast<int>(dpi / 96), w = hatched::kWidth * ratio, h = hatched::kHeight * ratio;
       BITMAPINFO info{};
       info.bmiHeader.biSize = sizeof info.bmiHeader;
       info.bmiHeader.biWidth = w;
@@ -535,13 +527,11 @@ TEST(Win32Painting, EveryHatchIsItsPatternAt96And192Dpi) {
       SetDCBrushColor(dc, kBack);
       FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
       win32rt::PaintControls(dc, f, dpi, all, fonts);
-      const forms::HatchMask mask = forms::HatchPattern(style);
       int wrong = 0;
       std::string first;
-      for (int y = 3 * ratio; y < 35 * ratio; ++y)
-        for (int x = 4 * ratio; x < 52 * ratio; ++x) {
-          const COLORREF want = forms::OnHatch(mask, x / ratio, y / ratio) ? kFill : kBack;
-          if (GetPixel(dc, x, y) == want) continue;
+      for (int y = hatched::kTop * ratio; y < hatched::kBottom * ratio; ++y)
+        for (int x = hatched::kLeft * ratio; x < hatched::kRight * ratio; ++x) {
+          if (GetPixel(dc, x, y) == (hatched::OnLine(style, x, y, ratio) ? fill : kBack)) continue;
           if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
         }
       EXPECT_EQ(wrong, 0) << "FillStyle " << style << " at " << dpi << " dpi, first at device pixel " << first;
