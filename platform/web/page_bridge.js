@@ -75,13 +75,16 @@ mergeInto(LibraryManager.library, {
 
     // The pattern of a hatch from its mask (8 rows, bit x of row y set for a
     // pixel of a line), in one colour: a tile of the lattice, fixed to the
-    // window's origin, 8 logical pixels a side, in device pixels.
+    // window's origin, 8 logical pixels a side, in device pixels. A logical
+    // pixel takes the device pixels whose centres lie in it.
     hatch: function(maskPtr, color) {
       var pitch = 8, rows = [];
       for (var r = 0; r < pitch; ++r) rows.push(HEAPU8[maskPtr + r]);
       var key = rows.join(',') + ':' + color + ':' + WEBRT.dpr;
       if (WEBRT.patterns[key]) return WEBRT.patterns[key];
-      var d = WEBRT.dpr, size = Math.round(pitch * d);
+      var d = WEBRT.dpr;
+      var edge = function(v) { return Math.ceil(v * d - 0.5); };  // the first device pixel from v on
+      var size = edge(pitch);
       var tile = document.createElement('canvas');
       tile.width = size;
       tile.height = size;
@@ -90,8 +93,7 @@ mergeInto(LibraryManager.library, {
       for (var y = 0; y < pitch; ++y)
         for (var x = 0; x < pitch; ++x) {
           if (!((rows[y] >> x) & 1)) continue;
-          var x0 = Math.round(x * d), y0 = Math.round(y * d);
-          t.fillRect(x0, y0, Math.round((x + 1) * d) - x0, Math.round((y + 1) * d) - y0);
+          t.fillRect(edge(x), edge(y), edge(x + 1) - edge(x), edge(y + 1) - edge(y));
         }
       var pattern = WEBRT.paint.ctx.createPattern(tile, 'repeat');
       WEBRT.patterns[key] = pattern;
