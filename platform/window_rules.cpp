@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "platform/geometry.h"
 
@@ -58,6 +59,14 @@ HatchMask HatchPattern(int fill_style) {
       if (on) mask[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(1u << x);
     }
   return mask;
+}
+
+int HatchTileSize(double ratio) { return std::max(1, static_cast<int>(std::ceil(kHatchPitch * ratio - 0.5))); }
+
+bool OnHatchTile(const HatchMask& mask, int size, int x, int y) {
+  // The logical pixel of the tile's own scale that holds the centre.
+  auto logical = [size](int device) { return (2 * device + 1) * kHatchPitch / (2 * size); };
+  return OnHatch(mask, logical(x), logical(y));
 }
 
 }  // namespace forms

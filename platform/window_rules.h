@@ -91,8 +91,16 @@ bool IsHatch(int fill_style);
 //   downward ("\"): y - x = 0  upward ("/"): x + y + 1 = 0 (modulo the pitch)
 //   cross: horizontal and vertical; diagonal cross: downward and upward
 HatchMask HatchPattern(int fill_style);
+// Whether (x, y) of the client area (logical pixels, 0 or more) is a pixel
+// of a line.
 inline bool OnHatch(const HatchMask& mask, int x, int y) {
   return (mask[static_cast<std::size_t>(y % kHatchPitch)] >> (x % kHatchPitch) & 1) != 0;
 }
+
+// A tile of the pattern in device pixels, at `ratio` device pixels a logical
+// pixel: its side (one pitch), and whether its device pixel (x, y) is a
+// line's. A logical pixel takes the device pixels whose centres lie in it.
+int HatchTileSize(double ratio);
+bool OnHatchTile(const HatchMask& mask, int size, int x, int y);
 
 }  // namespace forms

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,29 @@ TEST(WindowRules, AHatchRepeatsEveryPitchFromTheClientAreasOrigin) {
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x)
       ASSERT_EQ(forms::OnHatch(cross, x, y), (y - x) % 8 == 0 || (x + y + 1) % 8 == 0) << x << "," << y;
+}
+
+// A tile in device pixels gives a logical pixel the device pixels whose
+// centres lie in it.
+TEST(WindowRules, AHatchTileInDevicePixelsTakesThePixelsWhoseCentresLieInALogicalOne) {
+  struct Case {
+    double ratio;
+    int size;
+  };
+  const forms::HatchMask cross = forms::HatchPattern(forms::Shape::kCross);
+  for (const Case& c : std::vector<Case>{{1, 8}, {1.25, 10}, {1.5, 12}, {1.75, 14}, {2, 16}, {3, 24}}) {
+    ASSERT_EQ(forms::HatchTileSize(c.ratio), c.size) << c.ratio;
+    for (int y = 0; y < c.size; ++y)
+      for (int x = 0; x < c.size; ++x) {
+        auto logical = [&c](int device) { return static_cast<int>(std::floor((device + 0.5) / c.ratio)); };
+        ASSERT_EQ(forms::OnHatchTile(cross, c.size, x, y), forms::OnHatch(cross, logical(x), logical(y)))
+            << "ratio " << c.ratio << ", device pixel " << x << "," << y;
+      }
+  }
+  // At 1.5, the line at logical 0 takes device pixel 0 alone, the next
+  // logical pixel's centre-holding pixels 1 and 2.
+  EXPECT_TRUE(forms::OnHatchTile(cross, 12, 5, 0));
+  EXPECT_FALSE(forms::OnHatchTile(cross, 12, 5, 1));
 }
 
 }  // namespace

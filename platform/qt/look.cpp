@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <compare>
 #include <map>
-#include <utility>
 
 #include "platform/window_rules.h"
 
@@ -43,23 +43,32 @@ QPainterPath OutlinePath(forms::Shape::Figure figure, const QRectF& r) {
   return path;
 }
 
-// The brush of a hatch: the pattern in the fill colour, clear between the
-// lines. Its tile is drawn from the painter's origin, the client area's, in
-// logical pixels; at a larger pixel ratio each of its pixels takes the device
-// pixels whose centres lie in it (no smoothing, which would blur the lines).
-QBrush HatchBrush(int style, forms::Rgb colour) {
+// The brush of a hatch at `ratio` device pixels a logical pixel: the pattern
+// in the fill colour, clear between the lines. Its tile is drawn from the
+// painter's origin, the client area's, one device pixel of it on each device
+// pixel, so that nothing is resampled (which would blur the lines, or move
+// them at a ratio such as 1.5).
+QBrush HatchBrush(int style, forms::Rgb colour, double ratio) {
   constexpr std::size_t kKept = 64;
-  static std::map<std::pair<int, QRgb>, QBrush> kept;
+  struct Key {
+    int style;
+    QRgb colour;
+    double ratio;
+    auto operator<=>(const Key&) const = default;
+  };
+  static std::map<Key, QBrush> kept;
   const QColor c = ToQColor(colour);
-  const std::pair<int, QRgb> key{style, c.rgb()};
+  const Key key{style, c.rgb(), ratio};
   if (const auto it = kept.find(key); it != kept.end()) return it->second;
   if (kept.size() >= kKept) kept.clear();
+  const int size = forms::HatchTileSize(ratio);
   const forms::HatchMask mask = forms::HatchPattern(style);
-  QImage tile(forms::kHatchPitch, forms::kHatchPitch, QImage::Format_ARGB32_Premultiplied);
+  QImage tile(size, size, QImage::Format_ARGB32_Premultiplied);
   tile.fill(Qt::transparent);
-  for (int y = 0; y < forms::kHatchPitch; ++y)
-    for (int x = 0; x < forms::kHatchPitch; ++x)
-      if (forms::OnHatch(mask, x, y)) tile.setPixelColor(x, y, c);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      if (forms::OnHatchTile(mask, size, x, y)) tile.setPixelColor(x, y, c);
+  tile.setDevicePixelRatio(static_cast<double>(size) / forms::kHatchPitch);
   return kept.emplace(key, QBrush(tile)).first->second;
 }
 
@@ -94,7 +103,7 @@ void PaintShape(QPainter& p, const forms::Shape& s) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setBrushOrigin(0, 0);
-    p.fillPath(area, HatchBrush(style, s.FillColor));
+    p.fillPath(area, HatchBrush(style, s.FillColor, p.device()->devicePixelRatio()));
   }
   PaintOutline(p, s.figure, box, ToQColor(s.BorderColor));
   p.restore();

@@ -69,16 +69,14 @@ namespace {
 constexpr DWORD kAndPattern = 0x00A000C9;  // dest AND pattern
 constexpr DWORD kOrPattern = 0x00FA0089;   // dest OR pattern
 
-// The pattern of `style` over `size` x `size` device pixels (one pitch): each
-// device pixel is set as the pattern's pixel that holds its centre.
+// The pattern of `style` over `size` x `size` device pixels (one pitch).
 HBRUSH PatternBrush(int style, int size) {
   const forms::HatchMask mask = forms::HatchPattern(style);
   const int row_bytes = (size + 15) / 16 * 2;  // rows of a bitmap are whole 16-bit words
   std::vector<BYTE> bits(static_cast<std::size_t>(row_bytes * size), 0);
-  auto logical = [size](int device) { return (2 * device + 1) * forms::kHatchPitch / (2 * size); };
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x)
-      if (forms::OnHatch(mask, logical(x), logical(y)))
+      if (forms::OnHatchTile(mask, size, x, y))
         bits[static_cast<std::size_t>(y * row_bytes + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
   HBITMAP bitmap = CreateBitmap(size, size, 1, 1, bits.data());
   HBRUSH brush = CreatePatternBrush(bitmap);
@@ -101,7 +99,7 @@ HBRUSH Hatch(int style, int size) {
 }
 
 void FillHatch(HDC dc, const RECT& r, int style, forms::Rgb colour, double scale) {
-  const int size = std::max(1, static_cast<int>(std::lround(forms::kHatchPitch * scale)));
+  const int size = forms::HatchTileSize(scale);
   const HGDIOBJ old = SelectObject(dc, Hatch(style, size));
   const COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
   SetTextColor(dc, RGB(255, 255, 255));

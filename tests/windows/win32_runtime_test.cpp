@@ -499,18 +499,19 @@ TEST(Win32ToolTips, ThePointerOverAControlShowsItsTip) {
   run.ExpectEndedCleanly(run.Run());
 }
 
-// One shape of every hatch style, painted at 96 and 192 dpi into a bitmap of
-// another colour, which stays between the lines.
-TEST(Win32Painting, EveryHatchIsItsPatternAt96And192Dpi) {
+// One shape of every hatch style, painted at 96, 144 and 192 dpi into a
+// bitmap of another colour, which stays between the lines.
+TEST(Win32Painting, EveryHatchIsItsPatternAtEveryDpi) {
   forms::NullRuntime rt;
   hatched::Form f(rt);
   win32rt::FontCache fonts;
   constexpr COLORREF kBack = RGB(0, 255, 0);
   const COLORREF fill = win32rt::ToColorRef(hatched::kFill);
   for (int style = forms::Shape::kHorizontalLine; style <= forms::Shape::kDiagonalCross; ++style)
-    for (const UINT dpi : {96u, 192u}) {
+    for (const UINT dpi : {96u, 144u, 192u}) {
       f.Box.FillStyle = style;
-      const int ratio = static_cast<int>(dpi / 96), w = hatched::kWidth * ratio, h = hatched::kHeight * ratio;
+      const double ratio = win32rt::Scale(dpi);
+      const int w = static_cast<int>(hatched::kWidth * ratio), h = static_cast<int>(hatched::kHeight * ratio);
       BITMAPINFO info{};
       info.bmiHeader.biSize = sizeof info.bmiHeader;
       info.bmiHeader.biWidth = w;
@@ -529,8 +530,8 @@ TEST(Win32Painting, EveryHatchIsItsPatternAt96And192Dpi) {
       win32rt::PaintControls(dc, f, dpi, all, fonts);
       int wrong = 0;
       std::string first;
-      for (int y = hatched::kTop * ratio; y < hatched::kBottom * ratio; ++y)
-        for (int x = hatched::kLeft * ratio; x < hatched::kRight * ratio; ++x) {
+      for (int y = hatched::First(hatched::kTop, ratio); y < hatched::End(hatched::kBottom, ratio); ++y)
+        for (int x = hatched::First(hatched::kLeft, ratio); x < hatched::End(hatched::kRight, ratio); ++x) {
           if (GetPixel(dc, x, y) == (hatched::OnLine(style, x, y, ratio) ? fill : kBack)) continue;
           if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
         }
