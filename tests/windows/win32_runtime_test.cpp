@@ -25,8 +25,8 @@
 
 #include "platform/geometry.h"
 #include "platform/win32/form_window.h"
-#include "platform/win32/wide.h"
 #include "platform/win32/look.h"
+#include "platform/win32/wide.h"
 #include "platform/win32/win32_runtime.h"
 #include "quorrel_version.h"
 #include "script/dump_line.h"
