@@ -1,11 +1,16 @@
 // Prints the shared case tables as one JSON object, for the page's tests to
 // drive on the real page: {"nameBox": [...], "closing": {"closings": [...],
-// "phases": [...]}}. Built for node with the rest of the browser build.
+// "phases": [...]}, "clientSize": {"frmMenu": [width, height], ...},
+// "firstBrick": [x, y, width, height]}, the last two the windows' client areas
+// and the box of Bricks(0) in pixels. Built for node with the rest of the
+// browser build.
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <string>
+#include <utility>
 
+#include "testkit/window_geometry.h"
 #include "tests/closing_phases.h"
 #include "tests/name_box_cases.h"
 
@@ -83,7 +88,17 @@ int main() {
     out += "]}";
     sep = ",";
   }
-  out += "]}}\n";
+  out += "]},\"clientSize\":{";
+  sep = "";
+  for (const auto& [form, size] : {std::pair{"frmMenu", geometry::Menu()}, std::pair{"frmGame", geometry::Game()},
+                                   std::pair{"frmGamePaused", geometry::Pause()},
+                                   std::pair{"frmNewHiscore", geometry::HighScore()}}) {
+    out += sep + Json(form) + ":[" + std::to_string(size.width) + "," + std::to_string(size.height) + "]";
+    sep = ",";
+  }
+  const forms::IntRect brick = geometry::Box("frmGame", "Bricks(0)");
+  out += "},\"firstBrick\":[" + std::to_string(brick.x) + "," + std::to_string(brick.y) + "," +
+         std::to_string(brick.w) + "," + std::to_string(brick.h) + "]}\n";
   std::cout << out;
   return std::cout.good() ? 0 : 1;
 }
