@@ -26,6 +26,7 @@
 #include "platform/qt/qt_runtime.h"
 #include "platform/qt/x11_hints.h"
 #include "platform/text_limit.h"
+#include "platform/window_rules.h"
 
 namespace qtrt {
 
@@ -39,27 +40,32 @@ QRect PaintedPixels(const forms::PixelRect& box) { return ToQRectF(box).toAligne
 
 std::u16string_view Units(QStringView s) { return {s.utf16(), static_cast<std::size_t>(s.size())}; }
 
-// Holds a line edit to `limit` characters, counted as the forms count them
-// (QLineEdit::setMaxLength counts UTF-16 units, and cuts a character in two).
-class CharacterLimit : public QValidator {
+// Holds a line edit to its box's rule for an edit (forms::FilterEdit): the
+// edit fitted to the box's length in characters, counted as the forms count
+// them (QLineEdit::setMaxLength counts UTF-16 units, and cuts a character in
+// two). Every change of the text, the edit's own and setText's, passes here
+// before textChanged tells of it.
+class EditFilter : public QValidator {
  public:
-  CharacterLimit(int limit, QObject* parent)
-      : QValidator(parent), limit_(static_cast<std::size_t>(std::max(limit, 0))) {}
+  EditFilter(const forms::TextBox& box, QObject* parent) : QValidator(parent), box_(box) {}
 
   State validate(QString& text, int& pos) const override {
-    forms::text::Fitted fitted =
-        forms::text::FitEdit(accepted_, Units(text), static_cast<std::size_t>(std::max(pos, 0)), limit_);
-    if (fitted.text.size() != static_cast<std::size_t>(text.size())) {  // only ever shortened
-      text = QString::fromStdU16String(fitted.text);
-      pos = static_cast<int>(fitted.cursor);
+    last_ = forms::FilterEdit(accepted_, Units(text), static_cast<std::size_t>(std::max(pos, 0)), box_);
+    if (last_.shown.text.size() != static_cast<std::size_t>(text.size())) {  // only ever shortened
+      text = QString::fromStdU16String(last_.shown.text);
+      pos = static_cast<int>(last_.shown.cursor);
     }
-    accepted_ = std::move(fitted.text);
+    accepted_ = last_.shown.text;
     return Acceptable;
   }
 
+  // What the change to `text` comes to.
+  const forms::Edit& Last() const { return last_; }
+
  private:
-  const std::size_t limit_;
+  const forms::TextBox& box_;
   mutable std::u16string accepted_;  // the text last let through
+  mutable forms::Edit last_{};
 };
 
 }  // namespace
@@ -91,21 +97,14 @@ void FormWindow::SetUpWindow() {
 // Buttons and text boxes, created in tab order so that the focus chain
 // follows TabIndex.
 void FormWindow::CreateWidgets() {
-  std::vector<forms::Control*> widgets;
-  for (forms::Control* c : form_.Controls())
-    if (c->kind == forms::Control::Kind::CommandButton || c->kind == forms::Control::Kind::TextBox)
-      widgets.push_back(c);
-  std::stable_sort(widgets.begin(), widgets.end(), [](const forms::Control* a, const forms::Control* b) {
-    auto key = [](const forms::Control* c) { return c->TabIndex < 0 ? 1 << 30 : c->TabIndex; };
-    return key(a) < key(b);
-  });
+  const std::vector<forms::Control*> widgets = forms::TabOrder(form_);
   for (forms::Control* c : widgets) {
     QWidget* w = c->kind == forms::Control::Kind::CommandButton
                      ? CreateButton(static_cast<forms::CommandButton&>(*c))
                      : CreateTextBox(static_cast<forms::TextBox&>(*c));
     w->setObjectName(QString::fromStdString(c->Name));
     w->setToolTip(QString::fromStdString(c->ToolTipText));
-    w->setFocusPolicy(c->TabIndex >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+    w->setFocusPolicy(forms::TakesFocus(*c) ? Qt::StrongFocus : Qt::NoFocus);
     children_.push_back({c, w});
     w->setGeometry(BoxOf(*c));
   }
@@ -128,14 +127,12 @@ QWidget* FormWindow::CreateButton(forms::CommandButton& declared) {
 QWidget* FormWindow::CreateTextBox(forms::TextBox& declared) {
   auto* edit = new QLineEdit(this);
   edit->setFont(ToQFont(forms::Font{}));
-  edit->setValidator(new CharacterLimit(declared.MaxLength, edit));
-  QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit, &declared](const QString& text) {
-    // Half of a character beyond the Basic Multilingual Plane, while the
-    // other half is on its way, is not a character to store.
-    if (forms::text::HasUnpairedSurrogate(Units(text))) return;
-    const std::string typed = text.toStdString();
-    if (typed == declared.Text) return;  // the box set from the form, as by Refresh: no typing
-    rt_.Type(declared, typed);
+  auto* filter = new EditFilter(declared, edit);
+  edit->setValidator(filter);
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit, filter, &declared](const QString& text) {
+    const forms::Edit& typed = filter->Last();
+    if (!typed.deliver || typed.shown.text != Units(text)) return;
+    rt_.Type(declared, typed.typed);
     const QString kept = QString::fromStdString(declared.Text);
     if (kept != text) edit->setText(kept);
   });
@@ -160,8 +157,7 @@ QRect FormWindow::BoxOf(const forms::Control& c) const {
   // A control that covers the whole client area by design (the pause
   // window's button) keeps covering it when the window manager makes the
   // window larger than asked, as some do for a minimum window size.
-  const QRect box = ToQRect(forms::WidgetBox(c));
-  return box == QRect(QPoint(0, 0), ClientSizeOf(form_)) ? rect() : box;
+  return forms::CoversClient(c) ? rect() : ToQRect(forms::WidgetBox(c));
 }
 
 void FormWindow::resizeEvent(QResizeEvent* e) {

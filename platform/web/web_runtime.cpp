@@ -7,6 +7,7 @@
 
 #include "platform/geometry.h"
 #include "platform/text_limit.h"
+#include "platform/window_rules.h"
 
 // The page's half (page_bridge.js).
 extern "C" {
@@ -30,7 +31,8 @@ void webrt_widget_box(int id, int control, int x, int y, int w, int h);
 void webrt_input_set(int id, int control, const char16_t* text, int units, int cursor);
 void webrt_tooltip(int id, const char* tip);
 void webrt_paint_begin(int id, int everything, const double* rects, int count);
-void webrt_paint_shape(int figure, double x, double y, double w, double h, int style, int fill, int border);
+void webrt_paint_shape(int figure, double x, double y, double w, double h, int solid, const std::uint8_t* hatch,
+                       int fill, int border);
 void webrt_paint_label(double x, double y, double w, double h, const char* caption, const char* family, double px,
                        int weight, int fore, int center, int opaque, int back);
 void webrt_paint_end();
@@ -50,34 +52,14 @@ enum EventKind { kTimer = 1, kKey = 2, kClick = 3, kClose = 4, kText = 5, kHover
 constexpr double kHoverUnitsPerPixel = 16;  // the page sends pointer positions in 1/16 px
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
-// The face that stands in for the forms' "System" font, and the standard
-// dialog font. "System" was a raster face a good deal narrower than DejaVu
-// Sans Bold at the same nominal size: drawn at this fraction of its pixel
-// size, the texts fit their boxes (and the page shrinks any that still would
-// not, on a system whose face is wider).
+// The faces of the forms' "System" font and of the standard dialog font
+// alike, and of a font that names a face of its own: the page shrinks a text
+// that would not fit its box, on a system whose face is wider.
 constexpr const char* kFaces = "'DejaVu Sans', Verdana, sans-serif";
-constexpr double kDialogFontPoints = 8;
-constexpr double kSystemFaceScale = 0.77;
-
-struct CssFont {
-  double px;
-  int weight;
-};
-
-CssFont FontOf(const forms::Font& f) {
-  const bool system = f.Name == "System";
-  const double points = f.Name.empty() || f.Points <= 0 ? kDialogFontPoints : f.Points;
-  return {points * forms::kTwipsPerPoint / forms::kTwipsPerPixel * (system ? kSystemFaceScale : 1.0),
-          f.Weight >= 700 ? 700 : 400};
-}
 
 int Packed(forms::Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; }
 
 std::int64_t NowNs() { return static_cast<std::int64_t>(webrt_now_ms() * kNsPerMs); }
-
-bool IsWidget(const forms::Control& c) {
-  return c.kind == forms::Control::Kind::CommandButton || c.kind == forms::Control::Kind::TextBox;
-}
 
 bool Overlaps(const forms::PixelRect& a, const forms::PixelRect& b) {
   constexpr double kSlack = 1;  // the antialiased edge of an oval
@@ -149,18 +131,13 @@ void WebRuntime::OnText(int form_id, int control, int cursor) {
   const int units = webrt_event_text(proposed.data(), static_cast<int>(proposed.size()));
   proposed.resize(static_cast<std::size_t>(units));
   if (units > 64) webrt_event_text(proposed.data(), units);
-  const forms::text::Fitted fit = forms::text::FitEdit(widget.shown, proposed,
-                                                       static_cast<std::size_t>(std::max(cursor, 0)),
-                                                       static_cast<std::size_t>(std::max(box.MaxLength, 0)));
-  widget.shown = fit.text;
-  if (fit.text != proposed)
-    webrt_input_set(w->id, control, fit.text.data(), static_cast<int>(fit.text.size()), static_cast<int>(fit.cursor));
-  // Half of a character beyond the Basic Multilingual Plane, while the other
-  // half is on its way, is not a character to store.
-  if (forms::text::HasUnpairedSurrogate(fit.text)) return;
-  const std::string typed = forms::text::ToUtf8(fit.text);
-  if (typed == box.Text) return;
-  Type(box, typed);
+  const forms::Edit edit =
+      forms::FilterEdit(widget.shown, proposed, static_cast<std::size_t>(std::max(cursor, 0)), box);
+  widget.shown = edit.shown.text;
+  if (edit.shown.text != proposed)
+    webrt_input_set(w->id, control, edit.shown.text.data(), static_cast<int>(edit.shown.text.size()),
+                    static_cast<int>(edit.shown.cursor));
+  if (edit.deliver) Type(box, edit.typed);
 }
 
 void WebRuntime::OnHover(int form_id, double x_px, double y_px) {
@@ -212,27 +189,17 @@ std::unique_ptr<forms::NativeWindow> WebRuntime::MakeWindow(forms::Form& f, form
 void WebRuntime::CreateWidgets(Window& w) {
   const std::vector<forms::Control*>& controls = w.form->Controls();
   w.widgets.assign(controls.size(), Widget{nullptr, {}});
-  std::vector<int> order;
-  for (std::size_t i = 0; i < controls.size(); ++i)
-    if (IsWidget(*controls[i])) order.push_back(static_cast<int>(i));
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    auto key = [&](int i) {
-      const int tab = controls[static_cast<std::size_t>(i)]->TabIndex;
-      return tab < 0 ? 1 << 30 : tab;
-    };
-    return key(a) < key(b);
-  });
-  for (const int i : order) {
-    forms::Control& c = *controls[static_cast<std::size_t>(i)];
-    w.widgets[static_cast<std::size_t>(i)].control = &c;
-    if (c.kind == forms::Control::Kind::CommandButton) {
-      auto& b = static_cast<forms::CommandButton&>(c);
-      const CssFont font = FontOf(b.Font);
-      webrt_button_create(w.id, i, b.Name.c_str(), b.Caption.c_str(), kFaces, font.px, font.weight, b.TabIndex,
+  for (forms::Control* c : forms::TabOrder(*w.form)) {
+    const int i = static_cast<int>(std::find(controls.begin(), controls.end(), c) - controls.begin());
+    w.widgets[static_cast<std::size_t>(i)].control = c;
+    if (c->kind == forms::Control::Kind::CommandButton) {
+      auto& b = static_cast<forms::CommandButton&>(*c);
+      const forms::ResolvedFont font = forms::ResolveFont(b.Font);
+      webrt_button_create(w.id, i, b.Name.c_str(), b.Caption.c_str(), kFaces, font.pixels, font.weight, b.TabIndex,
                           b.ToolTipText.c_str());
     } else {
-      const CssFont font = FontOf(forms::Font{});
-      webrt_input_create(w.id, i, c.Name.c_str(), kFaces, font.px, c.TabIndex, c.ToolTipText.c_str());
+      const forms::ResolvedFont font = forms::ResolveFont(forms::Font{});
+      webrt_input_create(w.id, i, c->Name.c_str(), kFaces, font.pixels, c->TabIndex, c->ToolTipText.c_str());
     }
   }
 }
@@ -273,13 +240,17 @@ void WebRuntime::Window::RepaintChanged() {
       continue;
     if (c->kind == forms::Control::Kind::Shape) {
       const auto& s = static_cast<const forms::Shape&>(*c);
-      webrt_paint_shape(s.figure == forms::Shape::Figure::Oval ? 1 : 0, box.x, box.y, box.w, box.h, s.FillStyle.value(),
+      const int style = s.FillStyle.value();
+      const forms::HatchMask hatch = forms::HatchPattern(style);
+      webrt_paint_shape(s.figure == forms::Shape::Figure::Oval ? 1 : 0, box.x, box.y, box.w, box.h,
+                        style == forms::Shape::kSolid ? 1 : 0, forms::IsHatch(style) ? hatch.data() : nullptr,
                         Packed(s.FillColor), Packed(s.BorderColor));
     } else {
       const auto& l = static_cast<const forms::Label&>(*c);
-      const CssFont font = FontOf(l.Font);
-      webrt_paint_label(box.x, box.y, box.w, box.h, l.Caption.c_str(), kFaces, font.px, font.weight, Packed(l.ForeColor),
-                        l.Alignment == forms::Label::Align::Center ? 1 : 0, l.Opaque ? 1 : 0, Packed(l.BackColor));
+      const forms::ResolvedFont font = forms::ResolveFont(l.Font);
+      webrt_paint_label(box.x, box.y, box.w, box.h, l.Caption.c_str(), kFaces, font.pixels, font.weight,
+                        Packed(l.ForeColor), l.Alignment == forms::Label::Align::Center ? 1 : 0, l.Opaque ? 1 : 0,
+                        Packed(l.BackColor));
     }
   }
   webrt_paint_end();

@@ -14,6 +14,7 @@
 #include "platform/win32/look.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_runtime.h"
+#include "platform/window_rules.h"
 
 namespace win32rt {
 
@@ -121,17 +122,10 @@ SIZE FormWindow::ClientSize() const {
 // Buttons and text boxes, created in tab order: the system's dialog keys
 // move the focus in the order the controls were made.
 void FormWindow::CreateControls() {
-  std::vector<forms::Control*> controls;
-  for (forms::Control* c : form_.Controls())
-    if (c->kind == forms::Control::Kind::CommandButton || c->kind == forms::Control::Kind::TextBox)
-      controls.push_back(c);
-  std::stable_sort(controls.begin(), controls.end(), [](const forms::Control* a, const forms::Control* b) {
-    auto key = [](const forms::Control* c) { return c->TabIndex < 0 ? 1 << 30 : c->TabIndex; };
-    return key(a) < key(b);
-  });
+  const std::vector<forms::Control*> controls = forms::TabOrder(form_);
   for (forms::Control* c : controls) {
     const bool button = c->kind == forms::Control::Kind::CommandButton;
-    const DWORD tab = c->TabIndex >= 0 ? WS_TABSTOP : 0;
+    const DWORD tab = forms::TakesFocus(*c) ? WS_TABSTOP : 0;
     const std::wstring text = button ? Wide(static_cast<forms::CommandButton*>(c)->Caption) : std::wstring();
     const auto id = static_cast<INT_PTR>(kFirstControlId + children_.size());
     HWND child = CreateWindowExW(button ? 0 : WS_EX_CLIENTEDGE, button ? L"BUTTON" : L"EDIT", text.c_str(),
@@ -172,14 +166,12 @@ void FormWindow::CreateToolTips() {
 }
 
 RECT FormWindow::BoxOf(const forms::Control& c) const {
-  const forms::IntRect box = forms::WidgetBox(c);
-  const forms::IntRect client = forms::ClientSize(form_);
-  // A control that covers the whole client area by design (the pause
-  // window's button) covers it to the last device pixel.
-  if (box.x == 0 && box.y == 0 && box.w == client.w && box.h == client.h) {
+  // The pause window's button covers the client area to the last device pixel.
+  if (forms::CoversClient(c)) {
     const SIZE size = ClientSize();
     return {0, 0, size.cx, size.cy};
   }
+  const forms::IntRect box = forms::WidgetBox(c);
   const int left = ToDevice(box.x, dpi_), top = ToDevice(box.y, dpi_);
   return {left, top, ToDevice(box.x + box.w, dpi_), ToDevice(box.y + box.h, dpi_)};
 }
@@ -236,7 +228,7 @@ HWND FormWindow::ControlWindow(const std::string& name) const {
 
 HWND FormWindow::FirstFocus() const {
   for (const Child& ch : children_)
-    if (ch.control->TabIndex >= 0) return ch.hwnd;
+    if (forms::TakesFocus(*ch.control)) return ch.hwnd;
   return nullptr;
 }
 
@@ -377,23 +369,17 @@ void FormWindow::TextChanged(Child& ch) {
   if (setting_text_) return;
   auto& box = static_cast<forms::TextBox&>(*ch.control);
   const std::u16string now = Units(WindowText(ch.hwnd));
-  // Half of a character beyond the Basic Multilingual Plane, while the other
-  // half is on its way, is not a character to store.
-  if (forms::text::HasUnpairedSurrogate(now)) return;
   DWORD cursor = 0;
   SendMessageW(ch.hwnd, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&cursor));
-  const forms::text::Fitted fitted =
-      forms::text::FitEdit(accepted_, now, cursor, static_cast<std::size_t>(std::max(0, box.MaxLength)));
-  if (fitted.text != now) {
+  const forms::Edit edit = forms::FilterEdit(accepted_, now, cursor, box);
+  if (edit.shown.text != now) {
     setting_text_ = true;
-    SetWindowTextW(ch.hwnd, std::wstring(fitted.text.begin(), fitted.text.end()).c_str());
-    SendMessageW(ch.hwnd, EM_SETSEL, fitted.cursor, static_cast<LPARAM>(fitted.cursor));
+    SetWindowTextW(ch.hwnd, std::wstring(edit.shown.text.begin(), edit.shown.text.end()).c_str());
+    SendMessageW(ch.hwnd, EM_SETSEL, edit.shown.cursor, static_cast<LPARAM>(edit.shown.cursor));
     setting_text_ = false;
   }
-  accepted_ = fitted.text;
-  const std::string typed = forms::text::ToUtf8(fitted.text);
-  if (typed == box.Text) return;
-  rt_.Type(box, typed);
+  accepted_ = edit.shown.text;
+  if (edit.deliver) rt_.Type(box, edit.typed);
 }
 
 void FormWindow::DpiChanged(UINT dpi, const RECT& suggested) {

@@ -27,6 +27,7 @@
 
 #include "platform/geometry.h"
 #include "platform/win32/form_window.h"
+#include "platform/win32/look.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_runtime.h"
 #include "quorrel_version.h"
@@ -37,6 +38,7 @@
 #include "testkit/dump_field.h"
 #include "testkit/script_lines.h"
 #include "tests/closing_phases.h"
+#include "tests/hatched_shape.h"
 #include "tests/name_box_cases.h"
 
 namespace {
@@ -581,6 +583,49 @@ TEST(Win32ToolTips, ThePointerOverAControlShowsItsTip) {
   }
   run.drive.Then("Quit!", [&] { EXPECT_TRUE(run.Click("CmdQuit")); });
   run.ExpectEndedCleanly(run.Run());
+}
+
+// One shape of every hatch style, painted at 96, 144 and 192 dpi into a
+// bitmap of another colour, which stays between the lines.
+TEST(Win32Painting, EveryHatchIsItsPatternAtEveryDpi) {
+  forms::NullRuntime rt;
+  hatched::Form f(rt);
+  win32rt::FontCache fonts;
+  constexpr COLORREF kBack = RGB(0, 255, 0);
+  const COLORREF fill = win32rt::ToColorRef(hatched::kFill);
+  for (int style = forms::Shape::kHorizontalLine; style <= forms::Shape::kDiagonalCross; ++style)
+    for (const UINT dpi : {96u, 144u, 192u}) {
+      f.Box.FillStyle = style;
+      const double ratio = win32rt::Scale(dpi);
+      const int w = static_cast<int>(hatched::kWidth * ratio), h = static_cast<int>(hatched::kHeight * ratio);
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof info.bmiHeader;
+      info.bmiHeader.biWidth = w;
+      info.bmiHeader.biHeight = -h;  // top-down
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void* bits = nullptr;
+      HDC dc = CreateCompatibleDC(nullptr);
+      HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      ASSERT_NE(picture, nullptr);
+      const HGDIOBJ old = SelectObject(dc, picture);
+      const RECT all{0, 0, w, h};
+      SetDCBrushColor(dc, kBack);
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+      win32rt::PaintControls(dc, f, dpi, all, fonts);
+      int wrong = 0;
+      std::string first;
+      for (int y = hatched::First(hatched::kTop, ratio); y < hatched::End(hatched::kBottom, ratio); ++y)
+        for (int x = hatched::First(hatched::kLeft, ratio); x < hatched::End(hatched::kRight, ratio); ++x) {
+          if (GetPixel(dc, x, y) == (hatched::OnLine(style, x, y, ratio) ? fill : kBack)) continue;
+          if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+        }
+      EXPECT_EQ(wrong, 0) << "FillStyle " << style << " at " << dpi << " dpi, first at device pixel " << first;
+      SelectObject(dc, old);
+      DeleteObject(picture);
+      DeleteDC(dc);
+    }
 }
 
 // Device pixels of a length in twips at a DPI, as the system rounds.
