@@ -35,7 +35,7 @@ const barePage = ({menu, field}) => `<!doctype html><html lang="en"><head><meta 
 body { margin: 0; background: #3a6ea5; font: 13px 'DejaVu Sans', Verdana, sans-serif; }
 section { position: absolute; left: 50%; top: 50%; transform: translate(-50%, -50%); background: #c0c0c0;
           border: 3px solid #c0c0c0; border-top-width: 0; }
-header { height: 20px; box-sizing: border-box; padding: 3px 0 0 2px; color: #fff; font: bold 11px sans-serif;
+header { height: 20px; box-sizing: border-box; padding: 3px 0 0 2px; color: #fff; font: bold 12px sans-serif;
          background: linear-gradient(to right, #0a246a, #a6caf0); }
 div { position: relative; background: #f0f0f0; }
 button { position: absolute; box-sizing: border-box; margin: 0; padding: 0; font: bold 11.2px sans-serif; }
@@ -85,8 +85,8 @@ document.querySelector('[data-control="cmdGo"]').addEventListener('click', () =>
 
 // Before the page's own scripts: every clearRect of a 2D canvas marks a new
 // picture, and each animation frame that follows one is taken down as the
-// moment it went to the screen; the first that follows a paint of the menu's
-// canvas is the moment the menu was painted.
+// moment it went to the screen; the callback of the first that follows a
+// paint of the menu's canvas is the moment the menu was painted.
 function watchFrames() {
   window.__frames = [];
   window.__paints = [];
@@ -103,7 +103,9 @@ function watchFrames() {
     if (dirty) {
       dirty = false;
       window.__frames.push(t);
-      if (menu && window.__menuPainted === null) window.__menuPainted = t;
+      // The frame's own time may lie before the paint it shows: the moment
+      // the callback runs is the one taken.
+      if (menu && window.__menuPainted === null) window.__menuPainted = performance.now();
     }
     requestAnimationFrame(frame);
   };
@@ -223,9 +225,11 @@ for (const which of ['game', 'bare']) {
               `(${e.length} periods); painting period error median ${percentile(p, 50).toFixed(2)} ms, ` +
               `p95 ${percentile(p, 95).toFixed(2)} ms; renderer main thread busy ${median(r.busy).toFixed(1)} ms/s`);
 }
-const ratio = (key) => (median(results.game[key]) / median(results.bare[key])).toFixed(2);
-console.log(`the page against the bare page: busy ${ratio('busy')}x, load to the menu ${ratio('firstLoad')}x ` +
-            `first visit, ${ratio('repeatLoad')}x repeat visit`);
+// Each round's page against the bare page measured right after it (the
+// load of a shared machine drifts from round to round), median over rounds.
+const ratio = (key) => median(results.game[key].map((g, i) => g / results.bare[key][i])).toFixed(2);
+console.log(`the page against the bare page, median of the rounds: busy ${ratio('busy')}x, ` +
+            `load to the menu ${ratio('firstLoad')}x first visit, ${ratio('repeatLoad')}x repeat visit`);
 let total = 0;
 for (const [path, size] of [...sizes].sort()) {
   total += size;

@@ -35,7 +35,6 @@ try {
       const audit = lhr.audits[ref.id];
       if (ref.weight > 0 && audit.score !== null && audit.score < 1)
         console.log(`  ${audit.title}: ${audit.score.toFixed(2)}${audit.displayValue ? ` (${audit.displayValue})` : ''}`);
-      if (process.env.DETAILS && audit.score !== null && audit.score < 1) console.log(String(JSON.stringify(audit.details)).slice(0, 3000));
     }
   }
 } finally {
