@@ -353,9 +353,11 @@ void WebRuntime::OnShow(forms::Form& f) {
   Place(w);
   w.shown = true;
   w.tracker.Reset();
-  Paint(w);
   input_form_ = nullptr;  // focus goes to the window that takes input now
-  UpdateInput();
+  // A modal window opened inside a handler (the level announcement, the menu
+  // after a game over, inside a tick) waits with that handler on the stack:
+  // the windows behind it show what the handler changed before it, now.
+  AfterEvent();
 }
 
 void WebRuntime::OnUnload(forms::Form& f) {
