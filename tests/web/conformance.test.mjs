@@ -5,9 +5,10 @@
 //   its script (clicks, keys and typing sent through the DevTools protocol,
 //   the page's own timer ticking, the script's state commands through the
 //   hooked page); there the closings the window taking input accepts must do
-//   what the table says, and every other closing whose button or close box
-//   is on the page must change nothing at all (an inert window takes no
-//   click);
+//   what the table says, and every other closing must change nothing at
+//   all: tried with a real click where its button or close box is on the
+//   page (an inert window takes no click), and as a stray event straight to
+//   its element on every window the page has made;
 // - the name box's cases, typed, pasted or committed by an input method;
 // - the screen at every phase of the closing table (each one where the game
 //   waits): each window shows what a full repaint of the state draws
@@ -42,6 +43,13 @@ function targetOf(closing) {
 function act(page, line) {
   const [verb, name] = line.split(' ');
   return verb === 'close' ? driver.closeBox(page, name) : driver.click(page, kFormOf[name], name);
+}
+
+// The same, straight to the window's element; false when it has none.
+function actPastTheWindowSystem(page, line) {
+  const [verb, name] = line.split(' ');
+  return verb === 'close' ? driver.closePastTheWindowSystem(page, name)
+                          : driver.clickPastTheWindowSystem(page, kFormOf[name], name);
 }
 
 // Plays a script with real input: state commands through the hooks, batched
@@ -112,12 +120,17 @@ test('every closing in every phase, with real input', async (t) => {
           const {page} = opened;
           const allowed = new Set(phase.allowed.map((a) => a.action));
           for (const closing of kTables.closing.closings) {
-            if (allowed.has(closing) || !(await driver.onScreen(page, targetOf(closing)))) continue;
+            if (allowed.has(closing)) continue;
+            if (await driver.onScreen(page, targetOf(closing))) {
+              const before = JSON.stringify(await driver.dump(page));
+              // An inert window: the click lands on it and goes nowhere.
+              await page.click(targetOf(closing));
+              await new Promise((done) => setTimeout(done, 50));
+              assert.equal(JSON.stringify(await driver.dump(page)), before, `${closing} changed the game`);
+            }
             const before = JSON.stringify(await driver.dump(page));
-            // The game window is inert: the click lands on it and goes nowhere.
-            await page.click(targetOf(closing));
-            await new Promise((done) => setTimeout(done, 50));
-            assert.equal(JSON.stringify(await driver.dump(page)), before, `${closing} changed the game`);
+            if (await actPastTheWindowSystem(page, closing))
+              assert.equal(JSON.stringify(await driver.dump(page)), before, `${closing}, a stray event, changed the game`);
           }
           await finish(opened);
         }

@@ -130,6 +130,14 @@ int main(int argc, char** argv) {
       }
       return false;
     };
+    // How many events the page has raised, for a test to see that an event
+    // it made reached the program.
+    Module.quorrelTestEventsRaised = 0;
+    var push = WEBRT.push;
+    WEBRT.push = function(event) {
+      ++Module.quorrelTestEventsRaised;
+      push(event);
+    };
     Module.quorrelTestIdle = function() {
       return WEBRT.queue.length === 0 && (WEBRT.wake !== null || document.body.dataset.state !== undefined);
     };

@@ -14,11 +14,6 @@ const windowOf = (form) => `section.form[data-form="${form}"]`;
 export const controlOf = (form, control) => `${windowOf(form)} [data-control="${control}"]`;
 export const closeBoxOf = (form) => `${windowOf(form)} .close`;
 
-// Whether the form's window is on the page (shown, not hidden).
-export function shown(page, form) {
-  return page.$eval(windowOf(form), (w) => w.style.display !== 'none').catch(() => false);
-}
-
 // Whether the element is on a shown window, where the player could reach it.
 export function onScreen(page, selector) {
   return page.$eval(selector, (e) => e.closest('section.form').style.display !== 'none').catch(() => false);
@@ -47,6 +42,27 @@ export async function closeBox(page, form) {
   await waitIdle(page);
   return true;
 }
+
+// The same click or close straight to the window's element, past what the
+// browser filters (a hidden window takes no click, an inert one none at
+// all): what a late or stray event would do. False when the form has never
+// had a window; throws when the event did not reach the program.
+async function pastTheWindowSystem(page, selector) {
+  const raised = await page.evaluate((s) => {
+    const target = document.querySelector(s);
+    if (target === null) return null;
+    const before = Module.quorrelTestEventsRaised;
+    target.dispatchEvent(new MouseEvent('click', {bubbles: true}));
+    return Module.quorrelTestEventsRaised - before;
+  }, selector);
+  if (raised === null) return false;
+  if (raised !== 1) throw new Error(`${selector}: ${raised} events raised by a click`);
+  await waitIdle(page);
+  return true;
+}
+
+export const clickPastTheWindowSystem = (page, form, control) => pastTheWindowSystem(page, controlOf(form, control));
+export const closePastTheWindowSystem = (page, form) => pastTheWindowSystem(page, closeBoxOf(form));
 
 // A key pressed and released (on the window that has the focus).
 export async function key(page, code) {
