@@ -45,7 +45,8 @@ function act(page, line) {
   return verb === 'close' ? driver.closeBox(page, name) : driver.click(page, kFormOf[name], name);
 }
 
-// The same, straight to the window's element; false when it has none.
+// The same, straight to the window's element: the states just before and
+// after, or null when it has none.
 function actPastTheWindowSystem(page, line) {
   const [verb, name] = line.split(' ');
   return verb === 'close' ? driver.closePastTheWindowSystem(page, name)
@@ -128,9 +129,8 @@ test('every closing in every phase, with real input', async (t) => {
               await new Promise((done) => setTimeout(done, 50));
               assert.equal(JSON.stringify(await driver.dump(page)), before, `${closing} changed the game`);
             }
-            const before = JSON.stringify(await driver.dump(page));
-            if (await actPastTheWindowSystem(page, closing))
-              assert.equal(JSON.stringify(await driver.dump(page)), before, `${closing}, a stray event, changed the game`);
+            const stray = await actPastTheWindowSystem(page, closing);
+            if (stray !== null) assert.deepEqual(stray.after, stray.before, `${closing}, a stray event, changed the game`);
           }
           await finish(opened);
         }

@@ -45,20 +45,31 @@ export async function closeBox(page, form) {
 
 // The same click or close straight to the window's element, past what the
 // browser filters (a hidden window takes no click, an inert one none at
-// all): what a late or stray event would do. False when the form has never
-// had a window; throws when the event did not reach the program.
+// all): what a late or stray event would do. Resolves to the game's dump
+// lines just before and just after, taken in the same turn of the page's
+// script as the event (which the program handles as it is raised), so that
+// no tick comes in between; null when the form has never had a window.
+// Throws when the event did not reach the program.
 async function pastTheWindowSystem(page, selector) {
-  const raised = await page.evaluate((s) => {
+  const got = await page.evaluate((s) => {
     const target = document.querySelector(s);
     if (target === null) return null;
-    const before = Module.quorrelTestEventsRaised;
+    const dump = () => {
+      const line = Module.allocateUTF8('dump\n');
+      try {
+        return Module.UTF8ToString(Module._quorrel_test_command(line));
+      } finally {
+        Module._free(line);
+      }
+    };
+    const raised = Module.quorrelTestEventsRaised, before = dump();
     target.dispatchEvent(new MouseEvent('click', {bubbles: true}));
-    return Module.quorrelTestEventsRaised - before;
+    return {raised: Module.quorrelTestEventsRaised - raised, idle: Module.quorrelTestIdle(), before, after: dump()};
   }, selector);
-  if (raised === null) return false;
-  if (raised !== 1) throw new Error(`${selector}: ${raised} events raised by a click`);
-  await waitIdle(page);
-  return true;
+  if (got === null) return null;
+  if (got.raised !== 1) throw new Error(`${selector}: ${got.raised} events raised by a click`);
+  if (!got.idle) throw new Error(`${selector}: the click was not handled at once`);
+  return {before: JSON.parse(got.before), after: JSON.parse(got.after)};
 }
 
 export const clickPastTheWindowSystem = (page, form, control) => pastTheWindowSystem(page, controlOf(form, control));
