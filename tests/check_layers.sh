@@ -88,7 +88,6 @@ fuzz                    -          $script fuzz
 testkit                 -          $testkit
 testkit/x               qt         $testkit_x
 tests                   -          $tests
-tests/runtime           -          $tests
 tests/qt                qt         $tests
 tests/desktop           qt         $tests
 tests/desktop/wayland   qt         $tests
