@@ -14,8 +14,9 @@
 //   waits): each window shows what a full repaint of the state draws
 //   (Capture, RepaintAll, Capture: the same picture), and that picture has,
 //   at the probe points computed from the state alone (the same C++ as the
-//   other adapters'), the colours the state gives them; at one and at two
-//   device pixels to a client pixel.
+//   other adapters'), the colours the state gives them; then again a tick
+//   after a closing that goes on, or at the menu it brings; at one and at
+//   two device pixels to a client pixel.
 //
 // Every case fails on an error or warning in the page's console.
 import {test} from 'node:test';
@@ -202,15 +203,22 @@ for (const scale of [1, 2]) {
     const session = await openBrowser(kHookedSite);
     try {
       for (const phase of kTables.closing.phases) {
-        const {name} = phase;
-        await t.test(name, async () => {
+        await t.test(phase.name, async () => {
           const opened = await reach(session, phase, {width: 900, height: 700, deviceScaleFactor: scale});
           const {page} = opened;
           assert.equal(await page.evaluate(() => window.devicePixelRatio), scale);
-          await checkScreen(page, name);
-          // Still so after a while of the game's own events (ticks, where it plays).
-          await driver.waitForTicks(page, 3);
-          await checkScreen(page, `${name}, three ticks on`);
+          await checkScreen(page, phase.name);
+          // Then on by a closing the phase accepts, one that goes on where
+          // there is one, and a look again a tick later or at the new menu.
+          const a = phase.allowed.find((al) => al.outcome !== 'ends') || phase.allowed[0];
+          assert.ok(await act(page, a.action), `${a.action} is not on the page`);
+          if (a.outcome === 'plays') {
+            await driver.waitForTicks(page, 1);
+            await checkScreen(page, `a tick after ${a.action}`);
+          } else if (a.outcome === 'menu') {
+            await waitForWindow(page, 'frmMenu');
+            await checkScreen(page, `the menu after ${a.action}`);
+          }
           await finish(opened);
         });
       }

@@ -176,14 +176,19 @@ function installPictures() {
   };
 }
 
-// How far two captures of the same state may differ, per colour channel:
+// How far a capture may be from a correct paint, per colour channel:
 // Chromium antialiases an oval's edge a few levels differently when the
-// paint is clipped to more than one rectangle (the old and new places of
-// the ball, after a tick) than when it paints the whole canvas; at most 7
-// levels over the background, as measured. A paint that was skipped or
-// went wrong differs by far more: a shape's black outline where the
-// background should be.
+// paint is clipped to more than one rectangle (the old and new places of the
+// ball or the bat, after a tick) than when it paints the whole canvas, and
+// an edge that lies on a pixel's border reaches a level or two into the
+// pixel beyond it, whole repaint or not; at most 7 levels over the
+// background, as measured. A paint that was
+// skipped or went wrong is off by far more: a shape's black outline where
+// the background should be.
 export const kAntialiasSlack = 16;
+
+const hex = (v) => '0x' + v.toString(16).padStart(6, '0');
+const near = (u, v) => [16, 8, 0].every((k) => Math.abs(((u >> k) & 255) - ((v >> k) & 255)) <= kAntialiasSlack);
 
 function picture(raw) {
   if (raw === null) return null;
@@ -205,13 +210,10 @@ function picture(raw) {
 // first such pixels and how many there are, or '' when they are the same.
 export function pictureDifference(a, b) {
   if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
-  const hex = (v) => '0x' + v.toString(16).padStart(6, '0');
   const far = [];
-  for (let i = 0; i < a.bytes.length; i += 3) {
-    if (Math.abs(a.bytes[i] - b.bytes[i]) <= kAntialiasSlack &&
-        Math.abs(a.bytes[i + 1] - b.bytes[i + 1]) <= kAntialiasSlack &&
-        Math.abs(a.bytes[i + 2] - b.bytes[i + 2]) <= kAntialiasSlack) continue;
-    const p = i / 3, x = p % a.width, y = (p - x) / a.width;
+  for (let p = 0; p < a.width * a.height; ++p) {
+    const x = p % a.width, y = (p - x) / a.width;
+    if (near(a.at(x, y), b.at(x, y))) continue;
     far.push(`${x},${y} ${hex(a.at(x, y))}/${hex(b.at(x, y))}`);
   }
   if (far.length === 0) return '';
@@ -245,10 +247,10 @@ export async function look(page, form) {
   return {before: picture(got.before), after: picture(got.after), probes: got.probes};
 }
 
-// One line for each probe the picture disagrees with.
+// One line for each probe the picture disagrees with by more than
+// kAntialiasSlack.
 export function disagreements(pic, probes) {
-  const hex = (v) => '0x' + v.toString(16).padStart(6, '0');
-  return probes.filter((p) => pic.atClient(p.x, p.y) !== p.colour)
+  return probes.filter((p) => !near(pic.atClient(p.x, p.y), p.colour))
       .map((p) => `${p.what} at ${p.x},${p.y}: ${hex(p.colour)} expected, ${hex(pic.atClient(p.x, p.y))} there`);
 }
 
