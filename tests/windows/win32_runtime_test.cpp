@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "platform/geometry.h"
-#include "platform/headless/script_reader.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_runtime.h"
 #include "quorrel_version.h"
 #include "script/dump_line.h"
+#include "script/script_reader.h"
 #include "script/state_commands.h"
 #include "testkit/bomb_form.h"
 #include "testkit/dump_field.h"
