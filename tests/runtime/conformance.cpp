@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/program.h"
-#include "platform/headless/script_reader.h"
+#include "script/script_reader.h"
 #include "script/dump_line.h"
 #include "script/state_commands.h"
 #include "testkit/dump_field.h"
