@@ -131,7 +131,8 @@ test('every closing in every phase, with real input', async (t) => {
               assert.equal(JSON.stringify(await driver.dump(page)), before, `${closing} changed the game`);
             }
             const stray = await actPastTheWindowSystem(page, closing);
-            if (stray !== null) assert.deepEqual(stray.after, stray.before, `${closing}, a stray event, changed the game`);
+            if (stray !== null)
+              assert.deepEqual(stray.after, stray.before, `${closing}, a stray event, changed the game`);
           }
           await finish(opened);
         }

@@ -51,20 +51,14 @@ export async function closeBox(page, form) {
 // no tick comes in between; null when the form has never had a window.
 // Throws when the event did not reach the program.
 async function pastTheWindowSystem(page, selector) {
+  await page.evaluate(installHelpers);
   const got = await page.evaluate((s) => {
     const target = document.querySelector(s);
     if (target === null) return null;
-    const dump = () => {
-      const line = Module.allocateUTF8('dump\n');
-      try {
-        return Module.UTF8ToString(Module._quorrel_test_command(line));
-      } finally {
-        Module._free(line);
-      }
-    };
-    const raised = Module.quorrelTestEventsRaised, before = dump();
+    const raised = Module.quorrelTestEventsRaised, before = window.quorrelPage.dump();
     target.dispatchEvent(new MouseEvent('click', {bubbles: true}));
-    return {raised: Module.quorrelTestEventsRaised - raised, idle: Module.quorrelTestIdle(), before, after: dump()};
+    return {raised: Module.quorrelTestEventsRaised - raised, idle: Module.quorrelTestIdle(), before,
+            after: window.quorrelPage.dump()};
   }, selector);
   if (got === null) return null;
   if (got.raised !== 1) throw new Error(`${selector}: ${got.raised} events raised by a click`);
@@ -115,41 +109,45 @@ export async function type(session, page, form, box, text, way) {
 // Until the game timer has run `n` more ticks, or has stopped (a tick the
 // game turns away never comes).
 export async function waitForTicks(page, n) {
+  await page.evaluate(installHelpers);
   const until = (await ticks(page)) + n;
-  await page.waitForFunction((u) => {
-    if (Module._quorrel_test_ticks() >= u) return true;
-    const line = Module.allocateUTF8('dump\n');
-    try {
-      return JSON.parse(Module.UTF8ToString(Module._quorrel_test_command(line))).Enabled === 0;
-    } finally {
-      Module._free(line);
-    }
-  }, {timeout: 20000, polling: 10}, until);
+  await page.waitForFunction(
+      (u) => Module._quorrel_test_ticks() >= u || JSON.parse(window.quorrelPage.dump()).Enabled === 0,
+      {timeout: 20000, polling: 10}, until);
   await waitIdle(page);
 }
 
-// The page's half of the pictures, put in the page once. capture() reads the
-// canvas as drawn, through a copy so that the page's own canvas is never
-// read back, and lays it over the window's background, as the screen shows
-// it: 0xRRGGBB in the canvas's own pixels (device pixels), three bytes each,
-// with how many of them make one client pixel (the canvas's CSS size is the
-// client area's, whatever scales the window on the screen).
-function installPictures() {
-  if (window.quorrelPictures) return;
+// The page's half of the driver, put in the page once: the game's dump line
+// (the state commands called directly, as page_session.mjs does), and the
+// pictures. capture() reads the canvas as drawn, through a copy so that the
+// page's own canvas is never read back, and lays it over the window's
+// background, as the screen shows it: 0xRRGGBB in the canvas's own pixels
+// (device pixels), three bytes each, with how many of them make one client
+// pixel (the canvas's CSS size is the client area's, whatever scales the
+// window on the screen).
+function installHelpers() {
+  if (window.quorrelPage) return;
   const canvasOf = (form) => document.querySelector(`section.form[data-form="${form}"] canvas`);
-  window.quorrelPictures = {
+  const withText = (text, use) => {
+    const ptr = Module.allocateUTF8(text);
+    try {
+      return use(ptr);
+    } finally {
+      Module._free(ptr);
+    }
+  };
+  window.quorrelPage = {
+    dump() {
+      return withText('dump\n', (line) => Module.UTF8ToString(Module._quorrel_test_command(line)));
+    },
     background(form) {
       const c = canvasOf(form);
       const [r, g, b] = getComputedStyle(c.parentElement).backgroundColor.match(/[\d.]+/g).map(Number);
       return (r << 16) | (g << 8) | b;
     },
     probes(form) {
-      const name = Module.allocateUTF8(form);
-      try {
-        return JSON.parse(Module.UTF8ToString(Module._quorrel_test_probes(name, this.background(form))));
-      } finally {
-        Module._free(name);
-      }
+      const back = this.background(form);
+      return JSON.parse(withText(form, (name) => Module.UTF8ToString(Module._quorrel_test_probes(name, back))));
     },
     capture(form) {
       const c = canvasOf(form);
@@ -182,9 +180,8 @@ function installPictures() {
 // ball or the bat, after a tick) than when it paints the whole canvas, and
 // an edge that lies on a pixel's border reaches a level or two into the
 // pixel beyond it, whole repaint or not; at most 7 levels over the
-// background, as measured. A paint that was
-// skipped or went wrong is off by far more: a shape's black outline where
-// the background should be.
+// background, as measured. A paint that was skipped or went wrong is off by
+// far more: a shape's black outline where the background should be.
 export const kAntialiasSlack = 16;
 
 const hex = (v) => '0x' + v.toString(16).padStart(6, '0');
@@ -230,9 +227,9 @@ export function pictureDifference(a, b) {
 // background. Waits for the events sent before to be handled first.
 export async function look(page, form) {
   await waitIdle(page);
-  await page.evaluate(installPictures);
+  await page.evaluate(installHelpers);
   const got = await page.evaluate((f) => {
-    const pictures = window.quorrelPictures;
+    const pictures = window.quorrelPage;
     const ticks = Module._quorrel_test_ticks();
     const before = pictures.capture(f);
     if (before === null) return {error: `${f} is not on the page`};
