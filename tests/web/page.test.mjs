@@ -6,7 +6,7 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {
   canvasPixels, clickControl, clientBox, complaints, dump, kHookedSite, openBrowser, openPage, shownWindows,
-  stateCommand, ticks, waitForWindow,
+  stateCommand, waitForWindow,
 } from './page_session.mjs';
 import {type} from './runtime_adapter.mjs';
 
