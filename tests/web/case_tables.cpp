@@ -1,13 +1,16 @@
 // Prints the shared case tables as one JSON object, for the page's tests to
 // drive on the real page: {"nameBox": [...], "highScoreWindow": "...",
-// "closing": {"closings": [...], "phases": [...]}}, where highScoreWindow is
-// the script the name box's cases are played after. Built for node with the
-// rest of the browser build.
+// "closing": {"closings": [...], "phases": [...]}, "clientSize": {"frmMenu":
+// [width, height], ...}}: highScoreWindow the script the name box's cases
+// are played after, clientSize the windows' client areas in pixels. Built
+// for node with the rest of the browser build.
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <string>
+#include <utility>
 
+#include "testkit/window_geometry.h"
 #include "tests/closing_phases.h"
 #include "tests/name_box_cases.h"
 #include "tests/web/json_text.h"
@@ -71,7 +74,15 @@ int main() {
     out += "]}";
     sep = ",";
   }
-  out += "]}}\n";
+  out += "]},\"clientSize\":{";
+  sep = "";
+  for (const auto& [form, size] : {std::pair{"frmMenu", geometry::Menu()}, std::pair{"frmGame", geometry::Game()},
+                                   std::pair{"frmGamePaused", geometry::Pause()},
+                                   std::pair{"frmNewHiscore", geometry::HighScore()}}) {
+    out += sep + Json(form) + ":[" + std::to_string(size.width) + "," + std::to_string(size.height) + "]";
+    sep = ",";
+  }
+  out += "}}\n";
   std::cout << out;
   return std::cout.good() ? 0 : 1;
 }
