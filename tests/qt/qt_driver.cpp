@@ -131,7 +131,9 @@ bool QtDriver::Type(const forms::TextBox& box, const std::string& text, conforma
   auto* edit = w == nullptr ? nullptr : qobject_cast<QLineEdit*>(w->ControlWidget(box.Name));
   if (edit == nullptr || w->windowHandle() == nullptr) return false;
   QWindow* win = w->windowHandle();
-  EXPECT_EQ(QApplication::focusWidget(), edit) << "the box has the focus";
+  // The window's keys go to its focus widget (the application's focus
+  // follows once the window manager has made the window active).
+  EXPECT_EQ(w->focusWidget(), edit) << "the box has the window's focus";
   KeyTo(win, Qt::Key_A, Qt::ControlModifier);  // select what is there, so the input replaces it
   const QString input = QString::fromStdString(text);
   switch (way) {
