@@ -1,9 +1,10 @@
 // Prints the shared case tables as one JSON object, for the page's tests to
 // drive on the real page: {"nameBox": [...], "highScoreWindow": "...",
 // "closing": {"closings": [...], "phases": [...]}, "clientSize": {"frmMenu":
-// [width, height], ...}}: highScoreWindow the script the name box's cases
-// are played after, clientSize the windows' client areas in pixels. Built
-// for node with the rest of the browser build.
+// [width, height], ...}, "firstBrick": [x, y, width, height]}:
+// highScoreWindow the script the name box's cases are played after, the last
+// two the windows' client areas and the box of Bricks(0) in pixels. Built for
+// node with the rest of the browser build.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -82,7 +83,9 @@ int main() {
     out += sep + Json(form) + ":[" + std::to_string(size.width) + "," + std::to_string(size.height) + "]";
     sep = ",";
   }
-  out += "}}\n";
+  const forms::IntRect brick = geometry::Box("frmGame", "Bricks(0)");
+  out += "},\"firstBrick\":[" + std::to_string(brick.x) + "," + std::to_string(brick.y) + "," +
+         std::to_string(brick.w) + "," + std::to_string(brick.h) + "]}\n";
   std::cout << out;
   return std::cout.good() ? 0 : 1;
 }
