@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/paint_model.h"
+#include "platform/window_rules.h"
 
 namespace conformance {
 
@@ -109,12 +110,39 @@ class Collector {
 
 // The fill's colour inside a shape, when a correct paint has one colour
 // there whatever the pixel: solid or none (the background shows through).
-// The hatch patterns' lines are left alone.
+// The hatch patterns have probes of their own.
 void Inside(Collector& out, const Shape& s, Point p, const std::string& what) {
   if (s.Visible != vb::True || s.FillStyle == Shape::kTransparent)
     out.Background(s, p, what);
   else if (s.FillStyle == Shape::kSolid)
     out.Own(s, p, s.FillColor, what);
+}
+
+// A hatched shape: one pitch of its middle row, every pixel of the pattern
+// in its fill colour while it stands (which tells a brick whose edges its
+// neighbours share from a gone one) and the background once it is gone, and
+// every pixel beside the pattern the background, where the window shows
+// through (which tells one pattern from another). Only pixels wholly inside
+// the outline; hatches are drawn without antialiasing.
+void PatternProbes(Collector& out, const Shape& s) {
+  const int style = s.FillStyle.value();
+  if (!forms::IsHatch(style)) return;
+  const forms::HatchMask mask = forms::HatchPattern(style);
+  const PixelRect b = forms::PixelBox(s);
+  const int x0 = std::max(Ceil(b.x + 1), 0), x1 = Floor(b.x + b.w - 1) - 1;
+  const int y0 = Ceil(b.y + 1), y1 = Floor(b.y + b.h - 1) - 1;
+  const int row = Floor(b.y + b.h / 2);
+  if (row < y0 || row > y1 || row < 0) return;
+  const int from = std::max(Floor(b.x + b.w / 2) - forms::kHatchPitch / 2, x0);
+  for (int x = from; x < from + forms::kHatchPitch && x <= x1; ++x) {
+    const Point p{x, row};
+    if (!forms::OnHatch(mask, x, row))
+      out.Background(s, p, s.Visible == vb::True ? "beside its pattern" : "pattern, gone");
+    else if (s.Visible == vb::True)
+      out.Own(s, p, s.FillColor, "pattern, standing", /*alone=*/true);
+    else
+      out.Background(s, p, "pattern, gone");
+  }
 }
 
 // A rectangle: whether it is there, by a pixel of its outline that no other
@@ -141,6 +169,7 @@ void RectangleProbes(Collector& out, const Shape& s) {
     if (taken) break;
   }
   Inside(out, s, {Floor(b.x + b.w / 2), Floor(b.y + b.h / 2)}, "middle");
+  PatternProbes(out, s);
 }
 
 // An oval, to a pixel: its fill in the middle and just inside each edge, on

@@ -13,6 +13,7 @@
 
 #include "game/program.h"
 #include "platform/paint_model.h"
+#include "platform/window_rules.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ Picture Paint(const forms::Form& f, forms::Rgb background) {
               colour = conformance::Packed(s.BorderColor);
             else if (in && s.FillStyle == Shape::kSolid)
               colour = conformance::Packed(s.FillColor);
-            else if (in && s.FillStyle != Shape::kTransparent && (x + y) % 8 == 0)
+            else if (in && forms::IsHatch(s.FillStyle.value()) && forms::OnHatch(forms::HatchPattern(s.FillStyle.value()), x, y))
               colour = conformance::Packed(s.FillColor);
             touched = touched || colour != at(x, y);
             sum[0] += static_cast<int>(colour >> 16 & 0xff);
@@ -139,6 +140,9 @@ TEST_F(ProbesOnTheGameWindow, EachBrickTheBallTheBatAndTheScoreBarAreProbed) {
   }
   for (int j = 0; j < frmGameForm::kBrickCount; ++j) g.Bricks(j).Visible = vb::True;
   const std::vector<Probe> probes = Probes(g, kGrey);
+  // Every brick, its edges shared or not, shows by its pattern that it stands.
+  for (int i = 0; i < frmGameForm::kBrickCount; ++i)
+    EXPECT_FALSE(Named(probes, g.Bricks(i).Name + " pattern, standing").empty()) << g.Bricks(i).Name;
   // The bat's bottom edge lies below the client area at a new game: what
   // lies beyond it is left out.
   EXPECT_EQ(Named(probes, "Ball ").size(), 9u);
@@ -183,6 +187,15 @@ TEST_F(ProbesOnTheGameWindow, APaintOfADifferentStateDisagrees) {
       s->Top = s->Top - dy;
       EXPECT_FALSE(conformance::Disagreements(off, probes).empty()) << s->Name << " moved by " << dx << "," << dy;
     }
+  // A brick in the middle row, whose edges its neighbours share, still drawn
+  // once removed; a brick hit once drawn as if unhurt.
+  g.Bricks(2).Visible = vb::False;
+  EXPECT_FALSE(Named(conformance::Disagreements(Paint(g, kGrey), probes), "Bricks(2) pattern").empty());
+  g.Bricks(2).Visible = vb::True;
+  g.Bricks(3).FillStyle = Shape::kDownwardDiagonal;
+  const std::vector<Probe> hit_once = Probes(g, kGrey);
+  g.Bricks(3).FillStyle = Shape::kDiagonalCross;
+  EXPECT_FALSE(Named(conformance::Disagreements(Paint(g, kGrey), hit_once), "Bricks(3) beside its pattern").empty());
   // A removed brick still drawn, and a standing one not drawn.
   g.Bricks(12).Visible = vb::False;
   EXPECT_EQ(Named(conformance::Disagreements(Paint(g, kGrey), probes), "Bricks(12) outline").size(), 1u);
