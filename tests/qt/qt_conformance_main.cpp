@@ -15,9 +15,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setFont(qtrt::ToQFont(forms::Font{}));
-  // A steady text cursor: a blink between a capture and its repaint would
-  // be a difference of the test's own making.
-  QApplication::setCursorFlashTime(0);
   conformance::SetDriverFactory([] { return std::make_unique<QtDriver>(); });
   return RUN_ALL_TESTS();
 }

@@ -39,13 +39,34 @@ void KeyTo(QWindow* w, int key, Qt::KeyboardModifiers mods, const QString& text 
 
 }  // namespace
 
-QtDriver::QtDriver() {
+// Keeps the focus events from the top-level windows: a window that takes
+// the focus itself (the game window) repaints itself whole for each in
+// QWidget's own handlers, and so would cover up a repaint the runtime failed
+// to ask for when a dialog takes the focus from it. Their children (a
+// dialog's buttons and text box) still have theirs.
+class QtDriver::Unlit : public QObject {
+ public:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    return (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) &&
+           dynamic_cast<qtrt::FormWindow*>(o) != nullptr;
+  }
+};
+
+// What a window shows is the runtime's own painting: Qt repaints no window
+// for the focus (see Unlit), and the text cursor does not blink, which
+// between a capture and its repaint would be a difference of the test's own
+// making.
+QtDriver::QtDriver() : unlit_(std::make_unique<Unlit>()) {
+  QApplication::setCursorFlashTime(0);
+  qApp->installEventFilter(unlit_.get());
   rt_.SetFatalHandler([](const std::string& message) {
     std::fprintf(stderr, "fatal error of the game: %s\n", message.c_str());
     std::fflush(stderr);
     std::_Exit(3);
   });
 }
+
+QtDriver::~QtDriver() { qApp->removeEventFilter(unlit_.get()); }
 
 qtrt::FormWindow* QtDriver::Window(const forms::Form& f) const { return rt_.WindowOf(f); }
 

@@ -20,7 +20,9 @@ class FormWindow;
 
 class QtDriver : public conformance::RuntimeDriver {
  public:
+  // Sets up the application as the cases need it (see the constructor).
   QtDriver();
+  ~QtDriver() override;
 
   // --- the event loop ---------------------------------------------------------
   void StartPolling(std::function<void()> poll) override { loop_.StartPolling(std::move(poll)); }
@@ -58,6 +60,8 @@ class QtDriver : public conformance::RuntimeDriver {
   qtrt::QtRuntime& Rt() { return rt_; }
 
  private:
+  class Unlit;
+  std::unique_ptr<Unlit> unlit_;
   QtEventLoop loop_;
   qtrt::QtRuntime rt_;
   Program p_{rt_};
