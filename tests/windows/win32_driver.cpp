@@ -1,5 +1,7 @@
 #include "tests/windows/win32_driver.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -16,7 +18,12 @@ constexpr UINT kPostedMessage = WM_APP + 7;
 
 }  // namespace
 
-Win32Driver::Win32Driver(win32rt::Win32Runtime& rt) : rt_(rt) {
+Win32Driver::Win32Driver() {
+  rt_.SetFatalHandler([](const std::string& message) {
+    std::fprintf(stderr, "fatal error of the game: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+  });
   static const bool registered = [] {
     WNDCLASSW wc{};
     wc.lpfnWndProc = &Win32Driver::Proc;
@@ -75,6 +82,8 @@ void Win32Driver::Post(std::function<void()> act) {
 
 std::int64_t Win32Driver::NowMs() { return static_cast<std::int64_t>(GetTickCount64()); }
 
+int Win32Driver::Exec(const std::function<void()>& run) { return rt_.Exec(run); }
+
 // --- looking ------------------------------------------------------------------------
 
 HWND Win32Driver::Window(const forms::Form& f) const {
@@ -92,12 +101,21 @@ bool Win32Driver::Shown(const forms::Form& f) {
   return w != nullptr && IsWindowVisible(w) != FALSE;
 }
 
+// What the window shows: the paints the runtime has asked for (its
+// invalidated parts, the controls' windows' included) done first, as the
+// system would do them as soon as the program waits, then the client area
+// read back.
+std::optional<conformance::Picture> Win32Driver::Capture(const forms::Form& f) {
+  if (const HWND w = Window(f)) RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return ReadBack(f);
+}
+
 // The client area copied out of the window's device context. Under Wine that
 // reads the window's surface, the pixels the window has drawn (the controls'
 // windows included, which draw into the same surface); nothing is painted for
-// the copy, so a part invalidated and not yet painted shows what it showed.
-// (PrintWindow and WM_PRINT would have the window paint itself afresh.)
-std::optional<conformance::Picture> Win32Driver::Capture(const forms::Form& f) {
+// the copy. (PrintWindow and WM_PRINT would have the window paint itself
+// afresh.)
+std::optional<conformance::Picture> Win32Driver::ReadBack(const forms::Form& f) {
   if (!Shown(f)) return std::nullopt;
   const HWND w = Window(f);
   RECT client;
@@ -136,6 +154,20 @@ std::optional<conformance::Picture> Win32Driver::Capture(const forms::Form& f) {
 void Win32Driver::RepaintAll(const forms::Form& f) {
   if (const HWND w = Window(f))
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// Every form window's class paints the dialog face where no control paints.
+forms::Rgb Win32Driver::Background(const forms::Form&) {
+  const COLORREF c = GetSysColor(COLOR_BTNFACE);
+  return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+std::optional<std::string> Win32Driver::BoxShows(const forms::TextBox& box) {
+  const HWND edit = ControlWindow(box);
+  if (edit == nullptr) return std::nullopt;
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+  return win32rt::Utf8(text);
 }
 
 // --- input --------------------------------------------------------------------------
@@ -188,12 +220,6 @@ bool Win32Driver::Type(const forms::TextBox& box, const std::string& text, confo
     SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(units.c_str()));
   }
   return true;
-}
-
-std::string Win32Driver::EditText(HWND edit) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-  return win32rt::Utf8(text);
 }
 
 // A click notification straight to the button's parent, a close message
