@@ -131,6 +131,9 @@ std::optional<conformance::Picture> Win32Driver::ReadBack(const forms::Form& f) 
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
+  // The text caret blinks on the system's own timer, drawn over the edit's
+  // paint: it is left out of the copy, which holds what the program painted.
+  const bool caret_hidden = HideCaret(nullptr) != FALSE;
   const HDC from = GetDCEx(w, nullptr, DCX_CACHE);
   const HBITMAP dib = CreateDIBSection(from, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   const HDC into = CreateCompatibleDC(from);
@@ -147,6 +150,7 @@ std::optional<conformance::Picture> Win32Driver::ReadBack(const forms::Form& f) 
   DeleteDC(into);
   if (dib != nullptr) DeleteObject(dib);
   ReleaseDC(w, from);
+  if (caret_hidden) ShowCaret(nullptr);
   if (copied == FALSE || bits == nullptr) return std::nullopt;
   return picture;
 }
