@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QToolTip>
 #include <QValidator>
+#include <QWindow>
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "platform/qt/keymap.h"
 #include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
+#include "platform/qt/x11_hints.h"
 #include "platform/text_limit.h"
 
 namespace qtrt {
@@ -167,12 +169,51 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
   for (const Child& ch : children_) ch.widget->setGeometry(BoxOf(*ch.control));
 }
 
-void FormWindow::UpdateChanged() {
+void FormWindow::RepaintChanged() {
   const forms::RepaintTracker::Damage damage = repaints_.Changed(form_);
   if (damage.everything) return update();
   QRegion dirty;
   for (const forms::PixelRect& box : damage.rects) dirty += PaintedPixels(box);
   if (!dirty.isEmpty()) update(dirty);
+}
+
+forms::Margins FormWindow::Frame() const {
+  const QMargins m = rt_.KnownFrame();
+  return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+// Qt's own frameGeometry() is a guess until the window manager has answered,
+// and a wrong guess would shift the window: the client area is placed, with
+// the frame the window manager has told.
+void FormWindow::MoveClient(const forms::IntRect& client, const forms::Margins&) { setGeometry(ToQRect(client)); }
+
+void FormWindow::Show(forms::NativeWindow* owner) {
+  // A window unloaded before Qt had read the MapNotify of its showing is
+  // taken for mapped again when that comes in: it is shown again once the
+  // UnmapNotify of its hiding has followed.
+  rt_.mapping_.AwaitUnmapped(*this);
+  SkipTaskBar(*this);
+  setWindowModality(&form_ == rt_.StartupForm() ? Qt::NonModal : Qt::ApplicationModal);
+  // Transient for its owner, so that the window manager keeps it above
+  // (WM_TRANSIENT_FOR on X11, the toplevel's parent on Wayland).
+  if (windowHandle() == nullptr) winId();  // the native window, to which the parent is given
+  windowHandle()->setTransientParent(owner != nullptr ? static_cast<FormWindow*>(owner)->windowHandle() : nullptr);
+  show();
+  raise();
+  activateWindow();
+}
+
+void FormWindow::Hide() {
+  rt_.KnownFrame();  // noted while the window still has its frame
+  hide();
+  rt_.mapping_.Hidden(*this);
+}
+
+void FormWindow::Focus() {
+  if (QWidget* first = FirstFocus()) {
+    first->setFocus(Qt::TabFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->selectAll();
+  }
 }
 
 QWidget* FormWindow::ControlWidget(const std::string& name) const {

@@ -9,21 +9,22 @@
 #include <functional>
 
 #include "platform/deadline_schedule.h"
+#include "platform/windowed_runtime.h"
 
 class QSocketNotifier;
 
 namespace qtrt {
 
-class PreciseTimer {
+class PreciseTimer : public forms::NativeTimer {
  public:
   explicit PreciseTimer(std::function<void()> on_tick);
-  ~PreciseTimer();
+  ~PreciseTimer() override;
   PreciseTimer(const PreciseTimer&) = delete;
   PreciseTimer& operator=(const PreciseTimer&) = delete;
 
   // Start (or restart) the schedule: the first tick falls one period from now.
-  void Start(std::int64_t period_ns);
-  void Stop();
+  void Start(std::int64_t period_ns) override;
+  void Stop() override;
   bool Active() const { return schedule_.Active(); }
   // The deadline armed next, CLOCK_MONOTONIC nanoseconds; inside the callback
   // it is already the one after the tick that is running.

@@ -86,63 +86,38 @@ bool Overlaps(const forms::PixelRect& a, const forms::PixelRect& b) {
 
 }  // namespace
 
-WebRuntime::WebRuntime(ProgramIdentity identity) : identity_(std::move(identity)) {
-  webrt_init();
-  // A page cannot end its process: the end screen shows the message, and the
-  // handlers still on the stack never go on.
-  SetFatalHandler([](const std::string& message) {
-    webrt_ended(message.empty() ? "fatal error" : message.c_str());
-    for (;;) webrt_halt();
-  });
+WebRuntime::WebRuntime(ProgramIdentity identity) : identity_(std::move(identity)) { webrt_init(); }
+
+WebRuntime::~WebRuntime() { DestroyWindowsAndTimers(); }
+
+// A page cannot end its process: the end screen shows the message, and the
+// handlers still on the stack never go on.
+void WebRuntime::ShowErrorBox(const std::string& message) {
+  webrt_ended(message.empty() ? "fatal error" : message.c_str());
+  for (;;) webrt_halt();
 }
 
-WebRuntime::~WebRuntime() = default;
-
-void WebRuntime::Exec(const std::function<void()>& run) {
-  RunProgram(run);
-  webrt_ended("");
-}
-
-void WebRuntime::StopTimers() {
-  for (auto& slot : timers_) webrt_timer_stop(slot->id);
-}
+void WebRuntime::Ended() { webrt_ended(""); }
 
 // --- events -------------------------------------------------------------------------
 
-void WebRuntime::Step() {
+void WebRuntime::Turn() {
   int e[4] = {};
   webrt_wait(e);
   switch (e[0]) {
-    case kTimer: OnTimer(e[1], e[2]); break;
-    case kKey: OnKey(e[1], e[2]); break;
+    case kTimer:
+      if (e[1] >= 0 && e[1] < static_cast<int>(timers_.size())) timers_[static_cast<std::size_t>(e[1])]->Fired(e[2]);
+      break;
+    case kKey: KeyDown(e[1], e[2]); break;
     case kClick: OnClick(e[1], e[2]); break;
     case kClose: OnClose(e[1]); break;
     case kText: OnText(e[1], e[2], e[3]); break;
     case kHover: OnHover(e[1], e[2] / kHoverUnitsPerPixel, e[3] / kHoverUnitsPerPixel); break;
     case kRepaint:
-      if (Window* w = WindowById(e[1])) {
-        w->tracker.Reset();
-        if (w->shown) Paint(*w);
-      }
+      if (Window* w = WindowById(e[1])) w->RepaintAll();
       break;
     default: break;
   }
-}
-
-void WebRuntime::OnTimer(int id, int token) {
-  if (id < 0 || id >= static_cast<int>(timers_.size())) return;
-  TimerSlot& slot = *timers_[static_cast<std::size_t>(id)];
-  if (token != slot.token || !slot.schedule.Active()) return;  // stopped or restarted since it was armed
-  // A timeout may come a little before its deadline, as the browser rounds
-  // its clock; it counts as the deadline.
-  slot.schedule.Fired(std::max(NowNs(), slot.schedule.Deadline()));
-  webrt_timer_arm(slot.id, slot.token, static_cast<double>(slot.schedule.Deadline()) / kNsPerMs);
-  forms::Timer& t = *slot.timer;
-  TimerFired(t);
-}
-
-void WebRuntime::OnKey(int key_code, int shift) {
-  KeyDown(key_code, shift);
 }
 
 void WebRuntime::OnClick(int form_id, int control) {
@@ -196,51 +171,37 @@ void WebRuntime::OnHover(int form_id, double x_px, double y_px) {
 }
 
 void WebRuntime::AfterEvent() {
-  for (auto& [form, w] : windows_) {
-    if (!w->shown) continue;
-    Refresh(*w);
-    Paint(*w);
-  }
-  UpdateInput();
+  WindowedRuntime::AfterEvent();
+  InputChanged();
 }
 
 // Only the window that takes input can be reached; it has the focus whenever
 // it changes.
-void WebRuntime::UpdateInput() {
+void WebRuntime::InputChanged() {
   const forms::Form* input = Ending() || FatalStruck() ? nullptr : InputForm();
-  for (auto& [form, w] : windows_)
-    if (w->shown) webrt_window_inert(w->id, form != input);
+  for (const auto& [form, native] : Windows())
+    if (native->Visible()) webrt_window_inert(static_cast<Window&>(*native).id, form != input);
   if (input == input_form_) return;
   input_form_ = input;
   if (input != nullptr)
-    if (Window* w = WindowOf(*input); w != nullptr && w->shown) webrt_window_focus(w->id);
+    if (Window* w = static_cast<Window*>(WindowOf(*input)); w != nullptr && w->Visible()) w->Focus();
 }
 
 // --- windows ------------------------------------------------------------------------
 
-WebRuntime::Window* WebRuntime::WindowOf(const forms::Form& f) {
-  const auto it = windows_.find(&f);
-  return it == windows_.end() ? nullptr : it->second.get();
-}
-
-WebRuntime::Window* WebRuntime::WindowById(int id) {
-  for (auto& [form, w] : windows_)
-    if (w->id == id) return w.get();
+WebRuntime::Window* WebRuntime::WindowById(int id) const {
+  for (const auto& [form, native] : Windows())
+    if (auto& w = static_cast<Window&>(*native); w.id == id) return &w;
   return nullptr;
 }
 
-WebRuntime::Window& WebRuntime::EnsureWindow(forms::Form& f) {
-  auto& slot = windows_[&f];
-  if (slot) return *slot;
-  slot = std::make_unique<Window>();
-  Window& w = *slot;
-  w.id = static_cast<int>(windows_.size());
-  w.form = &f;
+std::unique_ptr<forms::NativeWindow> WebRuntime::MakeWindow(forms::Form& f, forms::NativeWindow*) {
+  auto w = std::make_unique<Window>(++windows_made_, f);
   const forms::IntRect size = forms::ClientSize(f);
   // The start-up form takes the keys itself: it has no control that takes the focus.
-  webrt_window_create(w.id, f.Design.Name.c_str(), size.w, size.h, f.Design.TransparentCursor ? 1 : 0,
+  webrt_window_create(w->id, f.Design.Name.c_str(), size.w, size.h, f.Design.TransparentCursor ? 1 : 0,
                       &f == StartupForm() ? 1 : 0, f.Design.HasIcon ? identity_.IconUrl.c_str() : "");
-  CreateWidgets(w);
+  CreateWidgets(*w);
   // Every window is painted from the form's properties onto its canvas, so
   // PersistentDrawing needs nothing more here.
   return w;
@@ -276,33 +237,32 @@ void WebRuntime::CreateWidgets(Window& w) {
   }
 }
 
-// The window in line with the form as it stands: caption, and the widgets'
-// boxes and texts (loading resets them to their design values).
-void WebRuntime::Refresh(Window& w) {
-  webrt_window_caption(w.id, w.form->CurrentCaption().c_str());
-  for (std::size_t i = 0; i < w.widgets.size(); ++i) {
-    Widget& widget = w.widgets[i];
+void WebRuntime::Window::Refresh() {
+  webrt_window_caption(id, form->CurrentCaption().c_str());
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    Widget& widget = widgets[i];
     if (widget.control == nullptr) continue;
     const forms::IntRect box = forms::WidgetBox(*widget.control);
-    webrt_widget_box(w.id, static_cast<int>(i), box.x, box.y, box.w, box.h);
+    webrt_widget_box(id, static_cast<int>(i), box.x, box.y, box.w, box.h);
     if (widget.control->kind == forms::Control::Kind::TextBox) {
       const std::u16string text = forms::text::ToUtf16(static_cast<forms::TextBox*>(widget.control)->Text);
       if (text != widget.shown) {
         widget.shown = text;
-        webrt_input_set(w.id, static_cast<int>(i), text.data(), static_cast<int>(text.size()), -1);
+        webrt_input_set(id, static_cast<int>(i), text.data(), static_cast<int>(text.size()), -1);
       }
     }
   }
 }
 
-void WebRuntime::Paint(Window& w) {
-  const forms::RepaintTracker::Damage damage = w.tracker.Changed(*w.form);
+// Painted at once, onto the window's canvas.
+void WebRuntime::Window::RepaintChanged() {
+  const forms::RepaintTracker::Damage damage = tracker_.Changed(*form);
   if (!damage.everything && damage.rects.empty()) return;
   std::vector<double> rects;
   for (const forms::PixelRect& r : damage.rects) rects.insert(rects.end(), {r.x, r.y, r.w, r.h});
-  webrt_paint_begin(w.id, damage.everything ? 1 : 0, rects.data(), static_cast<int>(damage.rects.size()));
+  webrt_paint_begin(id, damage.everything ? 1 : 0, rects.data(), static_cast<int>(damage.rects.size()));
   std::string words;
-  for (const forms::Control* c : forms::PaintOrder(*w.form)) {
+  for (const forms::Control* c : forms::PaintOrder(*form)) {
     const forms::PixelRect box = forms::PixelBox(*c);
     if (c->kind == forms::Control::Kind::Label) {
       const auto& l = static_cast<const forms::Label&>(*c);
@@ -323,87 +283,79 @@ void WebRuntime::Paint(Window& w) {
     }
   }
   webrt_paint_end();
-  webrt_window_words(w.id, words.c_str());
+  webrt_window_words(id, words.c_str());
 }
 
-// The start-up form goes to the middle of the page; every other window to
-// the middle of the game window while that is shown, else of the page.
-void WebRuntime::Place(Window& w) {
-  forms::Form& f = *w.form;
-  int area[4], frame[4], owner[4];
+void WebRuntime::Window::RepaintAll() {
+  tracker_.Reset();
+  if (shown_) RepaintChanged();
+}
+
+forms::IntRect WebRuntime::WorkArea(const forms::NativeWindow*) const {
+  int area[4];
   webrt_work_area(area);
-  webrt_frame(w.id, frame);
-  const Window* game = StartupForm() != nullptr && &f != StartupForm() ? WindowOf(*StartupForm()) : nullptr;
-  const bool on_owner = f.Design.StartUp == forms::FormDesign::Position::CenterOwner && game != nullptr && game->shown;
-  forms::IntRect owner_client{};
-  if (on_owner) {
-    webrt_client_rect(game->id, owner);
-    owner_client = {owner[0], owner[1], owner[2], owner[3]};
-  }
-  const forms::IntRect size = forms::ClientSize(f);
-  const forms::IntRect at = forms::PlaceWindow(size.w, size.h, forms::Margins{frame[0], frame[1], frame[2], frame[3]},
-                                               forms::IntRect{area[0], area[1], area[2], area[3]},
-                                               on_owner ? &owner_client : nullptr);
-  webrt_window_show(w.id, at.x, at.y);
+  return {area[0], area[1], area[2], area[3]};
 }
 
-void WebRuntime::OnShow(forms::Form& f) {
-  Window& w = EnsureWindow(f);
-  Refresh(w);
-  Place(w);
-  w.shown = true;
-  w.tracker.Reset();
-  Paint(w);
-  input_form_ = nullptr;  // focus goes to the window that takes input now
-  UpdateInput();
+forms::IntRect WebRuntime::Window::ClientExtent() const { return forms::ClientSize(*form); }
+
+forms::IntRect WebRuntime::Window::ClientOnScreen() const {
+  int client[4];
+  webrt_client_rect(id, client);
+  return {client[0], client[1], client[2], client[3]};
 }
 
-void WebRuntime::OnUnload(forms::Form& f) {
-  for (forms::Timer* t : f.Timers()) {
-    TimerSlot& slot = SlotOf(*t);
-    slot.schedule.Stop();
-    ++slot.token;
-    webrt_timer_stop(slot.id);
-  }
-  if (Window* w = WindowOf(f); w != nullptr && w->shown) {
-    w->shown = false;
-    webrt_window_hide(w->id);
-  }
-  UpdateInput();
+forms::Margins WebRuntime::Window::Frame() const {
+  int frame[4];
+  webrt_frame(id, frame);
+  return {frame[0], frame[1], frame[2], frame[3]};
 }
 
-// --- loops --------------------------------------------------------------------------
+// The page puts the window where it is shown.
+void WebRuntime::Window::MoveClient(const forms::IntRect& client, const forms::Margins&) { placed_ = client; }
 
-void WebRuntime::RunLoop(const forms::Form* until_unloaded) {
-  while (!FatalStruck() && !LoopShouldReturn(until_unloaded)) Step();
+// The page keeps the window that takes input above the others.
+void WebRuntime::Window::Show(forms::NativeWindow*) {
+  webrt_window_show(id, placed_.x, placed_.y);
+  shown_ = true;
+  tracker_.Reset();
 }
 
-void WebRuntime::ModalLoop(forms::Form& f) { RunLoop(&f); }
+void WebRuntime::Window::Hide() {
+  if (!shown_) return;
+  shown_ = false;
+  webrt_window_hide(id);
+}
 
-void WebRuntime::MainLoop() { RunLoop(nullptr); }
+void WebRuntime::Window::Focus() { webrt_window_focus(id); }
 
 // --- timers -------------------------------------------------------------------------
 
-WebRuntime::TimerSlot& WebRuntime::SlotOf(forms::Timer& t) {
-  for (auto& slot : timers_)
-    if (slot->timer == &t) return *slot;
-  timers_.push_back(std::make_unique<TimerSlot>());
-  TimerSlot& slot = *timers_.back();
-  slot.id = static_cast<int>(timers_.size()) - 1;
-  slot.timer = &t;
-  return slot;
+std::unique_ptr<forms::NativeTimer> WebRuntime::MakeTimer(std::function<void()> fire) {
+  auto t = std::make_unique<PageTimer>(static_cast<int>(timers_.size()), std::move(fire));
+  timers_.push_back(t.get());
+  return t;
 }
 
-void WebRuntime::TimerChanged(forms::Timer& t) {
-  TimerSlot& slot = SlotOf(t);
-  ++slot.token;
-  if (!FatalStruck() && TimerFires(t)) {
-    slot.schedule.Start(NowNs(), static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
-    webrt_timer_arm(slot.id, slot.token, static_cast<double>(slot.schedule.Deadline()) / kNsPerMs);
-  } else {
-    slot.schedule.Stop();
-    webrt_timer_stop(slot.id);
-  }
+void WebRuntime::PageTimer::Start(std::int64_t period_ns) {
+  ++token_;
+  schedule_.Start(NowNs(), period_ns);
+  webrt_timer_arm(id_, token_, static_cast<double>(schedule_.Deadline()) / kNsPerMs);
+}
+
+void WebRuntime::PageTimer::Stop() {
+  ++token_;
+  schedule_.Stop();
+  webrt_timer_stop(id_);
+}
+
+void WebRuntime::PageTimer::Fired(int token) {
+  if (token != token_ || !schedule_.Active()) return;  // stopped or restarted since it was armed
+  // A timeout may come a little before its deadline, as the browser rounds
+  // its clock; it counts as the deadline.
+  schedule_.Fired(std::max(NowNs(), schedule_.Deadline()));
+  webrt_timer_arm(id_, token_, static_cast<double>(schedule_.Deadline()) / kNsPerMs);
+  fire_();
 }
 
 }  // namespace webrt

@@ -226,7 +226,7 @@ void FormWindow::Refresh() {
   }
 }
 
-void FormWindow::UpdateChanged() {
+void FormWindow::RepaintChanged() {
   const forms::RepaintTracker::Damage damage = repaint_.Changed(form_);
   if (damage.everything) {
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -267,6 +267,53 @@ void FormWindow::Place(const RECT& window) {
   placed_ = window;
   SetWindowPos(hwnd_, nullptr, window.left, window.top, window.right - window.left, window.bottom - window.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+forms::IntRect FormWindow::ClientExtent() const {
+  const SIZE size = ClientSize();
+  return {0, 0, static_cast<int>(size.cx), static_cast<int>(size.cy)};
+}
+
+// Inside the frame of where the window was put.
+forms::IntRect FormWindow::ClientOnScreen() const {
+  const forms::Margins f = Frame();
+  const forms::IntRect outer = ToIntRect(placed_);
+  return {outer.x + f.left, outer.y + f.top, outer.w - f.left - f.right, outer.h - f.top - f.bottom};
+}
+
+void FormWindow::MoveClient(const forms::IntRect& client, const forms::Margins& frame) {
+  Place(RECT{client.x - frame.left, client.y - frame.top, client.x + client.w + frame.right,
+             client.y + client.h + frame.bottom});
+}
+
+bool FormWindow::CanShowAbove(const forms::NativeWindow* owner) const {
+  return Owner() == (owner != nullptr ? static_cast<const FormWindow*>(owner)->Hwnd() : nullptr);
+}
+
+// The owner was given when the window was made (the system keeps an owned
+// window above its owner, and Wine tells an X window manager so).
+void FormWindow::Show(forms::NativeWindow*) {
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+}
+
+void FormWindow::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+void FormWindow::Focus() {
+  HWND first = FirstFocus();
+  if (first == nullptr) {
+    SetFocus(hwnd_);
+    return;
+  }
+  SetFocus(first);
+  wchar_t kind[8] = {};
+  GetClassNameW(first, kind, 8);
+  if (CompareStringOrdinal(kind, -1, L"Edit", -1, TRUE) == CSTR_EQUAL) SendMessageW(first, EM_SETSEL, 0, -1);
+}
+
+void FormWindow::Reactivate() {
+  SetForegroundWindow(hwnd_);
+  SetFocus(FirstFocus() != nullptr ? FirstFocus() : hwnd_);
 }
 
 // --- painting -------------------------------------------------------------------------
@@ -388,7 +435,7 @@ void FormWindow::DpiChanged(UINT dpi, const RECT& suggested) {
   placed_.bottom = placed_.top + (outer.bottom - outer.top);
   Layout();
   repaint_.Reset();
-  UpdateChanged();
+  RepaintChanged();
 }
 
 // --- messages -------------------------------------------------------------------------

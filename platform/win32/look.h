@@ -22,6 +22,11 @@ int ToDevice(int logical_px, UINT dpi);
 // rectangle of that box covers, edges included.
 RECT DevicePixels(const forms::PixelRect& box, double scale);
 
+inline forms::IntRect ToIntRect(const RECT& r) {
+  return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+          static_cast<int>(r.bottom - r.top)};
+}
+
 // The face that stands in for the forms' "System" font, and the face of the
 // standard dialog font (a name every Windows and Wine resolves to the
 // system's dialog face).
