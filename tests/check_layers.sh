@@ -61,7 +61,7 @@ web="$webrt $game script record web"
 testkit="$script testkit"
 testkit_x="$testkit testkit/x"
 programs="$script $desktop record $windows $web fuzz"
-tests="$programs $testkit_x tests tests/runtime tests/qt tests/desktop tests/desktop/wayland tests/windows tests/windows/host tests/web"
+tests="$programs $testkit_x tests tests/qt tests/desktop tests/desktop/wayland tests/windows tests/windows/host tests/web tests/runtime"
 bench="$programs $testkit_x bench"
 
 rules=$(cat <<EOF
@@ -81,13 +81,13 @@ fuzz                    -          $script fuzz
 testkit                 -          $testkit
 testkit/x               qt         $testkit_x
 tests                   -          $tests
-tests/runtime           -          $tests
 tests/qt                qt         $tests
 tests/desktop           qt         $tests
 tests/desktop/wayland   qt         $tests
 tests/windows           win32      $tests
 tests/windows/host      qt         $tests
 tests/web               emscripten $tests
+tests/runtime           -          $tests
 bench                   qt         $bench
 bench/windows           win32      $bench
 EOF

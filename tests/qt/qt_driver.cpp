@@ -56,7 +56,7 @@ bool QtDriver::Shown(const forms::Form& f) {
 
 std::optional<conformance::Picture> QtDriver::Capture(const forms::Form& f) {
   qtrt::FormWindow* w = Window(f);
-  if (w == nullptr || !w->isVisible() || w->windowHandle() == nullptr) return std::nullopt;
+  if (!Shown(f) || w->windowHandle() == nullptr) return std::nullopt;
   // The paints the runtime has asked for (update()) wait as posted update
   // requests; they are done now, and no other event is dispatched.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

@@ -210,9 +210,11 @@ class GameRun {
       d.RepaintAll(*f);
       const std::optional<Picture> repainted = d.Capture(*f);
       ASSERT_TRUE(repainted.has_value());
-      EXPECT_EQ(Difference(*shown, *repainted), "") << "the screen against a full repaint";
-      const std::vector<Probe> probes = Probes(*f, d.Background(*f));
+      // What other windows cover shows them, which may change meanwhile (a
+      // window manager's frame turning active).
       const std::vector<forms::IntRect> covered = d.Covered(*f);
+      EXPECT_EQ(Difference(*shown, *repainted, covered), "") << "the screen against a full repaint";
+      const std::vector<Probe> probes = Probes(*f, d.Background(*f));
       EXPECT_EQ(Disagreements(*shown, probes, covered), std::vector<std::string>{}) << "the screen";
       EXPECT_EQ(Disagreements(*repainted, probes, covered), std::vector<std::string>{}) << "a full repaint";
       // The score bar's text is what the label holds (which, after a game
@@ -224,9 +226,9 @@ class GameRun {
     EXPECT_TRUE(any) << where << ": no window on the screen";
   }
 
-  // Where two pictures differ: the count and the box of the pixels, and the
-  // first of them; empty when they are the same.
-  static std::string Difference(const Picture& a, const Picture& b) {
+  // Where two pictures differ outside the covered parts: the count and the
+  // box of the pixels, and the first of them; empty when they are the same.
+  static std::string Difference(const Picture& a, const Picture& b, const std::vector<forms::IntRect>& covered) {
     if (a.width != b.width || a.height != b.height)
       return std::to_string(a.width) + "x" + std::to_string(a.height) + " against " + std::to_string(b.width) +
              "x" + std::to_string(b.height);
@@ -234,7 +236,7 @@ class GameRun {
     std::string first;
     for (int y = 0; y < a.height; ++y)
       for (int x = 0; x < a.width; ++x) {
-        if (a.At(x, y) == b.At(x, y)) continue;
+        if (a.At(x, y) == b.At(x, y) || Inside(covered, x, y)) continue;
         if (count++ == 0) {
           char line[96];
           std::snprintf(line, sizeof line, "; first at %d,%d: 0x%06x against 0x%06x", x, y, a.At(x, y), b.At(x, y));
@@ -245,6 +247,12 @@ class GameRun {
     if (count == 0) return "";
     return std::to_string(count) + " pixels differ, within " + std::to_string(x0) + "," + std::to_string(y0) +
            " to " + std::to_string(x1) + "," + std::to_string(y1) + first;
+  }
+
+  static bool Inside(const std::vector<forms::IntRect>& rects, int x, int y) {
+    for (const forms::IntRect& r : rects)
+      if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+    return false;
   }
 
   // Runs the program to its end; its exit status.
