@@ -15,7 +15,7 @@
 
 #include "game/program.h"
 #include "platform/forms.h"
-#include "platform/headless/script_reader.h"
+#include "script/script_reader.h"
 #include "script/script_writer.h"
 #include "testkit/answering_runtime.h"
 #include "testkit/steering.h"

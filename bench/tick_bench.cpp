@@ -22,7 +22,8 @@
 
 #include "game/program.h"
 #include "platform/headless/headless_runtime.h"
-#include "platform/headless/script_reader.h"
+#include "script/script_driver.h"
+#include "script/script_reader.h"
 #include "testkit/answering_runtime.h"
 
 namespace {
@@ -32,13 +33,14 @@ struct HeadlessGame {
   headless::StringSource source{"click cmdGo\n"};
   headless::ScriptReader reader{source};
   std::ostringstream out;
-  headless::HeadlessRuntime rt{reader, out};
+  script::ScriptDriver driver{reader, out};
+  headless::HeadlessRuntime rt{driver};
   Program p{rt};
 
   HeadlessGame() {
     try {
       p.Run();
-    } catch (const headless::ScriptEnd&) {
+    } catch (const script::ScriptEnd&) {
       // The script has run out: the menu is gone and the timer runs.
     }
   }

@@ -2,7 +2,10 @@
 # the folders its own sources are in, and those its libraries pass on (a
 # library passes on its own folders), and nothing else of the tree. So the
 # game, which links only the contract, cannot include a runtime, a program or
-# a test. The tests (tests/) and the benchmarks (bench/) see the whole tree.
+# a test; its forms are one library in two folders, game/ and dialogs/, which
+# therefore see each other. The headless runtime links only the contract too
+# and cannot include the script language (script/) that drives it. The tests
+# (tests/) and the benchmarks (bench/) see the whole tree.
 #
 # Includes stay spelt from the root ("platform/forms.h"): a folder's headers
 # (not its subfolders') are linked one by one into

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/script_reader.h"
+#include "script/script_reader.h"
 #include "script/script_runner.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/headless/float_text.h"
+#include "script/float_text.h"
 #include "script/state_table.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/headless/script_reader.h"
+#include "script/script_reader.h"
 
 namespace script {
 

@@ -8,8 +8,8 @@ int ReportIoError(const headless::IoError& e, std::ostream& err) {
 }
 
 Runner::Runner(headless::ByteSource& in, std::ostream& out)
-    : out_(out), reader_(in), rt_(reader_, out), program_(rt_), state_(program_) {
-  rt_.SetHost(&state_);
+    : out_(out), reader_(in), driver_(reader_, out), rt_(driver_), program_(rt_), state_(program_) {
+  driver_.SetHost(&state_);
 }
 
 int Runner::Run(std::ostream& err) {
@@ -26,17 +26,17 @@ int Runner::RunScript(std::ostream& err) {
   try {
     program_.Run();
     out_ << "ended\n";
-    rt_.WriteOut();
+    driver_.WriteOut();
     return kExitOk;
-  } catch (const headless::ScriptEnd&) {
-    rt_.WriteOut();
+  } catch (const ScriptEnd&) {
+    driver_.WriteOut();
     return kExitOk;
   } catch (const headless::ScriptError& e) {
-    rt_.WriteOut();
+    driver_.WriteOut();
     err << e.what() << '\n';
     return kExitBadScript;
   } catch (const vb::Error& e) {
-    rt_.WriteOut();
+    driver_.WriteOut();
     err << "Run-time error: " << e.what() << '\n';
     return kExitFatal;
   }

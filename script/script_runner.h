@@ -8,7 +8,8 @@
 
 #include "game/program.h"
 #include "platform/headless/headless_runtime.h"
-#include "platform/headless/script_reader.h"
+#include "script/script_driver.h"
+#include "script/script_reader.h"
 #include "script/state_commands.h"
 
 namespace script {
@@ -32,6 +33,7 @@ class Runner {
 
   std::ostream& out_;
   headless::ScriptReader reader_;
+  ScriptDriver driver_;
   headless::HeadlessRuntime rt_;
   Program program_;
   StateCommands state_;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/headless/script_reader.h"
+#include "script/script_reader.h"
 
 namespace script::line {
 

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "game/program.h"
-#include "platform/headless/headless_runtime.h"
+#include "script/script_driver.h"
+#include "script/script_reader.h"
 
-class StateCommands : public headless::StateHost {
+class StateCommands : public script::StateHost {
  public:
   explicit StateCommands(Program& p) : P(p) {}
   void Set(const headless::Line& line) override;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/headless/script_reader.h"
+#include "script/script_reader.h"
 
 namespace testkit {
 

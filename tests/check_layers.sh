@@ -44,20 +44,27 @@ fi
 
 # The layers, each with what it may include. The contract and the pieces
 # every runtime shares are the files directly in platform/; a runtime builds
-# on them alone; the game on the contract alone; a program on its runtime and
-# the game; the test kit on the headless program; the tests and benchmarks on
-# everything, each but not the other.
+# on them alone; the program's forms on the contract alone; a program on its
+# runtime and the forms; the test kit on the headless program; the tests and
+# benchmarks on everything, each but not the other.
+# The forms are one layer in two folders: the game window in game/ with the
+# shared variables and Program, which owns every form, and the menu, pause
+# and high-score windows in dialogs/. The forms reach each other through
+# Program (the game window opens the dialogs, the menu starts and stops the
+# game window's timer), so each of the two folders includes the other.
+# The headless runtime takes its events from whatever drives it: the script
+# language (script/) drives it and includes it, never the other way round.
 contract=platform
-game="$contract game dialogs"
+forms="$contract game dialogs"
 headless="$contract platform/headless"
 qt="$contract platform/qt"
 win32="$contract platform/win32"
 webrt="$contract platform/web"
-script="$headless $game script"
-desktop="$qt $game desktop"
+script="$headless $forms script"
+desktop="$qt $forms desktop"
 record="$desktop script record"
-windows="$win32 $game script record windows"
-web="$webrt $game script record web"
+windows="$win32 $forms script record windows"
+web="$webrt $forms script record web"
 testkit="$script testkit"
 testkit_x="$testkit testkit/x"
 programs="$script $desktop record $windows $web fuzz"
@@ -70,8 +77,8 @@ platform/headless       -          $headless
 platform/qt             qt         $qt
 platform/win32          win32      $win32
 platform/web            emscripten $webrt
-game                    -          $game
-dialogs                 -          $game
+game                    -          $forms
+dialogs                 -          $forms
 script                  -          $script
 desktop                 qt         $desktop
 record                  qt         $record

@@ -49,9 +49,17 @@ fail|platform/qt/look.h|#include "desktop/icon.h"
 fail|platform/qt/qt_runtime.cpp|#include "record/recorder.h"
 fail|platform/headless/headless_runtime.h|#include "script/state_commands.h"
 fail|platform/headless/headless_runtime.cpp|#include "../../game/program.h"
-fail|platform/headless/script_reader.cpp|#include "bench/bench_support.h"
-fail|platform/headless/script_reader.cpp|#include "platform/qt/look.h"
-# The game is written against the contract alone.
+fail|platform/headless/headless_runtime.cpp|#include "script/script_reader.h"
+fail|platform/headless/headless_runtime.h|#include "script/script_driver.h"
+# The script language includes the headless runtime it drives, no other runtime, no benchmark.
+pass|script/script_driver.h|#include "platform/headless/headless_runtime.h"
+fail|script/script_reader.cpp|#include "bench/bench_support.h"
+fail|script/script_reader.cpp|#include "platform/qt/look.h"
+# The game is written against the contract alone; its forms, in game/ and
+# dialogs/, are one layer and include each other.
+pass|dialogs/frmMenu.cpp|#include "game/frmGame.h"
+pass|game/program.h|#include "dialogs/frmNewHiscore.h"
+fail|dialogs/frmMenu.cpp|#include "script/state_commands.h"
 fail|game/frmGame.cpp|#include "testkit/answering_runtime.h"
 fail|game/frmGame.h|#include "platform/headless/headless_runtime.h"
 fail|dialogs/frmMenu.cpp|#include "platform/qt/qt_runtime.h"

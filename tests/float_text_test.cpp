@@ -1,7 +1,7 @@
 // Floats to and from decimal text: the library's floating-point charconv and
 // the exact versions that stand in for it where a library has none, against
 // the table of decimals and against each other over sweeps of floats.
-#include "platform/headless/float_text.h"
+#include "script/float_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 
 #include "decimal_cases.h"
-#include "platform/headless/script_reader.h"
+#include "script/script_reader.h"
 
 // The sweeps compare the exact versions with this library's own.
 #if !defined(__cpp_lib_to_chars)

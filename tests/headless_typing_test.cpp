@@ -1,12 +1,14 @@
-// The headless runtime types through the contract: a `text` line for a box
-// on a window that is not the innermost is refused, and the box keeps its text.
+// A script types through the contract on the headless runtime: a `text` line
+// for a box on a window that is not the innermost is refused, and the box
+// keeps its text.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
 #include "platform/headless/headless_runtime.h"
-#include "platform/headless/script_reader.h"
+#include "script/script_driver.h"
+#include "script/script_reader.h"
 #include "typing_forms.h"
 
 TEST(HeadlessTyping, TextIntoAWindowUnderTheInnermostIsRefused) {
@@ -17,7 +19,8 @@ TEST(HeadlessTyping, TextIntoAWindowUnderTheInnermostIsRefused) {
       "text OwnerBox xyz\n");
   headless::ScriptReader reader(script);
   std::ostringstream out;
-  headless::HeadlessRuntime rt(reader, out);
+  script::ScriptDriver driver(reader, out);
+  headless::HeadlessRuntime rt(driver);
   typing::Dialog dlg(rt);
   typing::Owner owner(rt, dlg);
   try {

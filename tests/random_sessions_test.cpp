@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "game/program.h"
-#include "platform/headless/script_reader.h"
 #include "script/dump_line.h"
+#include "script/script_reader.h"
 #include "script/script_runner.h"
 #include "script/script_writer.h"
 

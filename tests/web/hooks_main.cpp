@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless/script_reader.h"
 #include "script/dump_line.h"
+#include "script/script_reader.h"
 #include "script/state_commands.h"
 #include "web/page_program.h"
 

@@ -1,4 +1,4 @@
-#include "platform/headless/float_text.h"
+#include "script/float_text.h"
 
 #include <algorithm>
 #include <bit>

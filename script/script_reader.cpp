@@ -1,4 +1,4 @@
-#include "platform/headless/script_reader.h"
+#include "script/script_reader.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/headless/float_text.h"
+#include "script/float_text.h"
 
 namespace headless {
 

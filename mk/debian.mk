@@ -1,0 +1,118 @@
+# The Debian packages (deb) and the clean-room build of the source package
+# (deb-source, sbuild, autopkgtest). Included by the top Makefile, whose
+# variables and install_missing it uses.
+
+DEB_BUILD      ?= build-deb
+# Debian's packaging tools; the package's own build dependencies are listed
+# in debian/control, and `make deb` installs those that are missing.
+DEB_PACKAGES  := dpkg-dev devscripts debhelper lintian
+LINTIAN_STRICT := lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic
+# The clean-room build: sbuild and mmdebstrap (unshare mode, which needs
+# uidmap and subordinate ids), the upstream tarball made by git, autopkgtest.
+SBUILD_PACKAGES := $(DEB_PACKAGES) git xz-utils sbuild mmdebstrap uidmap autopkgtest
+
+.PHONY: deb deps-deb deb-source sbuild autopkgtest deps-sbuild
+
+deps-deb:
+	$(call install_missing,$(DEB_PACKAGES))
+
+# The Debian packages, built from a copy of the tree in DEB_BUILD (so that
+# nothing is written beside the checkout, and no build folder goes in), with
+# its build dependencies installed first; then lintian, which fails the
+# target on any tag not overridden, down to pedantic. The .deb files are left in DEB_BUILD.
+# DEB_BUILD_OPTIONS=nocheck skips the tests.
+deb: deps-deb
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_BUILD)/quorrel-$(VERSION)
+	tar -c --exclude-vcs --exclude=./build --exclude='./build-*' --exclude=./tmp --exclude=./debian/.debhelper . | \
+	  tar -x -C $(DEB_BUILD)/quorrel-$(VERSION)
+	cd $(DEB_BUILD)/quorrel-$(VERSION) && { dpkg-checkbuilddeps 2>/dev/null || \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends ./; }
+	cd $(DEB_BUILD)/quorrel-$(VERSION) && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	$(LINTIAN_STRICT) $(DEB_BUILD)/quorrel_$(VERSION)-*.changes
+	@ls $(DEB_BUILD)/*.deb
+
+# The clean-room build, in SBUILD_DIR. deb-source: the upstream tarball
+# (git archive of the committed tree, without debian/) and the source package
+# made from it with the committed debian/, checked by lintian. sbuild: that
+# source package built by sbuild in a minimal DEB_DIST chroot that mmdebstrap
+# makes from Debian's mirror (unshare mode: no root needed, and the build runs
+# as an ordinary user inside), with every test run (CI=true: a test that
+# cannot start what it needs fails; a test left out fails the target too),
+# then lintian on the binaries. SBUILD_PROFILES=pkg.quorrel.nowayland (or
+# nocheck) builds with those profiles, which may leave tests out;
+# SBUILD_OPTIONS are more options for sbuild. The chroot tarball is made once
+# in SBUILD_DIR/chroot and kept until make clean.
+# autopkgtest: debian/tests against the built packages, in a fresh chroot
+# unpacked from the same tarball. All three fail on any lintian tag not
+# overridden, down to pedantic.
+SBUILD_DIR     ?= build-sbuild
+SBUILD_PROFILES ?=
+SBUILD_OPTIONS ?=
+DEB_DIST       ?= bookworm
+# The mirrors are those this machine's apt already uses for DEB_DIST and its
+# security updates.
+apt_site        = $(shell apt-get indextargets --format '$$(SITE)' 'Identifier: Packages' 'Release: $(1)' 2>/dev/null | head -n1)
+DEB_MIRROR     ?= $(call apt_site,$(DEB_DIST))
+DEB_SECURITY   ?= $(call apt_site,$(DEB_DIST)-security)
+DEB_ARCH        = $(shell dpkg --print-architecture)
+DEB_VERSION     = $(shell dpkg-parsechangelog -S Version)
+# The .changes file names the changelog's distribution; the chroot is DEB_DIST.
+DEB_CHANGES_DIST = $(shell dpkg-parsechangelog -S Distribution)
+SBUILD_CHROOT  ?= $(SBUILD_DIR)/chroot/$(DEB_DIST)-$(DEB_ARCH).tar
+
+# unshare mode maps the chroot's users onto subordinate ids of the user who
+# builds; a user without any gets a range after every range already given.
+deps-sbuild:
+	$(call install_missing,$(SBUILD_PACKAGES))
+	@user=$$(id -un); \
+	if ! grep -qs "^$$user:" /etc/subuid || ! grep -qs "^$$user:" /etc/subgid; then \
+	  first=$$(cat /etc/subuid /etc/subgid 2>/dev/null | awk -F: 'BEGIN { n = 100000 } $$2 + $$3 > n { n = $$2 + $$3 } END { print n }'); \
+	  echo "Giving $$user the subordinate ids $$first-$$((first + 65535))"; \
+	  $(SUDO) usermod --add-subuids $$first-$$((first + 65535)) --add-subgids $$first-$$((first + 65535)) $$user; \
+	fi
+
+$(SBUILD_CHROOT): | deps-sbuild
+	@[ -n "$(DEB_MIRROR)" ] && [ -n "$(DEB_SECURITY)" ] || \
+	  { echo "No apt source of this machine serves $(DEB_DIST) and $(DEB_DIST)-security: set DEB_MIRROR and DEB_SECURITY"; exit 1; }
+	mkdir -p $(dir $@)
+	mmdebstrap --mode=unshare --variant=buildd --arch=$(DEB_ARCH) $(DEB_DIST) $@.part.tar \
+	  "deb $(DEB_MIRROR) $(DEB_DIST) main" "deb $(DEB_MIRROR) $(DEB_DIST)-updates main" \
+	  "deb $(DEB_SECURITY) $(DEB_DIST)-security main"
+	mv $@.part.tar $@
+
+deb-source: deps-sbuild
+	@git rev-parse -q --verify HEAD >/dev/null || { echo "deb-source packs the committed tree: it needs a git checkout"; exit 1; }
+	@git diff --quiet HEAD || echo "Note: the source package is made of what is committed; uncommitted changes are not in it"
+	rm -rf $(SBUILD_DIR)/src
+	mkdir -p $(SBUILD_DIR)/src
+	git archive --format=tar --prefix=quorrel-$(VERSION)/ HEAD -- . ':(exclude)debian' | xz -6 -T1 \
+	  > $(SBUILD_DIR)/src/quorrel_$(VERSION).orig.tar.xz
+	tar -xf $(SBUILD_DIR)/src/quorrel_$(VERSION).orig.tar.xz -C $(SBUILD_DIR)/src
+	git archive --format=tar HEAD debian | tar -x -C $(SBUILD_DIR)/src/quorrel-$(VERSION)
+	cd $(SBUILD_DIR)/src && dpkg-source -b quorrel-$(VERSION)
+	$(LINTIAN_STRICT) $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc
+
+sbuild: deb-source $(SBUILD_CHROOT)
+	rm -rf $(SBUILD_DIR)/out
+	mkdir -p $(SBUILD_DIR)/out
+	printf '%s\n' "\$$build_environment = { 'CI' => 'true' };" '1;' > $(SBUILD_DIR)/sbuildrc
+	cd $(SBUILD_DIR)/out && SBUILD_CONFIG=$(abspath $(SBUILD_DIR))/sbuildrc \
+	  sbuild --chroot-mode=unshare --chroot=$(abspath $(SBUILD_CHROOT)) \
+	    --dist=$(DEB_CHANGES_DIST) \
+	    --no-source --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
+	    --jobs=$(JOBS) $(if $(SBUILD_PROFILES),--profiles=$(SBUILD_PROFILES)) $(SBUILD_OPTIONS) \
+	    ../src/quorrel_$(DEB_VERSION).dsc
+	@log=$$(ls $(SBUILD_DIR)/out/quorrel_$(DEB_VERSION)_$(DEB_ARCH)-*.build | head -n 1); \
+	grep -E '[0-9]+% tests passed' "$$log" || \
+	  { echo "the build ran no tests"; case ",$(SBUILD_PROFILES)," in *,nocheck,*) ;; *) exit 1 ;; esac; }; \
+	if grep -q 'The following tests did not run' "$$log"; then \
+	  sed -n '/The following tests did not run/,/^$$/p' "$$log"; echo "tests were left out of the build"; exit 1; \
+	fi
+	$(LINTIAN_STRICT) $(SBUILD_DIR)/out/quorrel_$(DEB_VERSION)_$(DEB_ARCH).changes
+	@ls $(SBUILD_DIR)/out/*.deb
+
+autopkgtest: sbuild
+	rm -rf $(SBUILD_DIR)/autopkgtest
+	autopkgtest --apt-upgrade --output-dir=$(SBUILD_DIR)/autopkgtest $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc \
+	  $(SBUILD_DIR)/out/*.deb -- unshare --tarball=$(abspath $(SBUILD_CHROOT))

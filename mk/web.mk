@@ -1,0 +1,50 @@
+# The game in a web page: web, play-web, test-web, bench-web. Included by
+# the top Makefile, whose variables and install_missing it uses.
+
+# The browser build: Debian's emscripten compiles the game to WebAssembly in
+# WASM_BUILD and writes the page's static folder to WEB_BUILD; node runs the
+# compiled tests, and the page is tested in Debian's Chromium, driven by
+# puppeteer-core from npm (tests/web/package-lock.json). WEB_NATIVE_BUILD
+# holds the native quorrel-script that replays a session played in the page.
+WASM_BUILD       ?= build-wasm
+WEB_BUILD        ?= build-web
+WEB_NATIVE_BUILD ?= build-web-native
+WEB_PORT         ?= 8080
+WEB_PACKAGES     := cmake make g++ emscripten nodejs chromium googletest librsvg2-bin fonts-dejavu-core
+# emcc's JavaScript optimiser finds Debian's acorn there.
+EMSDK_ENV        := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web play-web test-web bench-web deps-web
+
+# Node's own npm where it has one (NodeSource's package), else Debian's.
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES))
+	@command -v npm >/dev/null 2>&1 || $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+
+web: deps-web
+	$(EMSDK_ENV) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORREL_WEB_OUT=$(CURDIR)/$(WEB_BUILD)
+	$(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target quorrel-web quorrel-web-icons
+	@echo "The page is in $(WEB_BUILD)/: serve it with make play-web, or with any web server."
+
+play-web: web
+	node web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+
+# The headless suite and quorrel-script compiled to WebAssembly and run under
+# node (every test but those that start a process), then the page in a
+# headless Chromium.
+test-web: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	$(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS)
+	cd $(WASM_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) \
+	  -E '^(RealProgram[.]|layers|release_notes)'
+	cmake -S . -B $(WEB_NATIVE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORREL_QT=OFF -DQUORREL_TESTS=OFF
+	cmake --build $(WEB_NATIVE_BUILD) -j $(JOBS) --target quorrel-script
+	QUORREL_WEB=$(CURDIR)/$(WEB_BUILD) QUORREL_SCRIPT=$(CURDIR)/$(WEB_NATIVE_BUILD)/quorrel-script \
+	  QUORREL_WASM_BUILD=$(CURDIR)/$(WASM_BUILD) node --test --test-concurrency=1 tests/web/
+
+# The page against a bare canvas page on the same timer, in one run (a
+# measurement: it fails only when the page cannot be run).
+bench-web: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	QUORREL_WEB=$(CURDIR)/$(WEB_BUILD) node tests/web/bench_page.mjs

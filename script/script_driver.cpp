@@ -1,0 +1,117 @@
+#include "script/script_driver.h"
+
+#include <string>
+
+namespace script {
+
+using headless::HeadlessRuntime;
+using headless::Line;
+
+namespace {
+
+forms::Form* FindForm(const HeadlessRuntime& rt, std::string_view name) {
+  for (forms::Form* f : rt.AllForms())
+    if (f->Design.Name == name) return f;
+  return nullptr;
+}
+
+forms::Control* FindControlAnywhere(const HeadlessRuntime& rt, std::string_view name, forms::Control::Kind kind) {
+  for (forms::Form* f : rt.AllForms())
+    for (forms::Control* c : f->Controls())
+      if (c->kind == kind && c->Name == name) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+void ScriptDriver::DeliverNext(HeadlessRuntime& rt) {
+  if (queued_ticks_ > 0) return TakeQueuedTick(rt);
+  for (;;) {
+    const Line* line = reader_.Next();
+    if (line == nullptr) throw ScriptEnd{};
+    if (RunCommand(rt, *line)) return;
+  }
+}
+
+void ScriptDriver::TakeQueuedTick(HeadlessRuntime& rt) {
+  forms::Timer* timer = rt.StartupForm()->Timers().empty() ? nullptr : rt.StartupForm()->Timers().front();
+  if (timer == nullptr || !rt.TimerFires(*timer)) {
+    // A timer that fires nothing drops the queued events as they come, and
+    // nothing can start it again between two of them.
+    queued_ticks_ = 0;
+    return;
+  }
+  --queued_ticks_;
+  rt.DeliverTimer(*timer);
+}
+
+bool ScriptDriver::RunCommand(HeadlessRuntime& rt, const Line& line) {
+  const std::string_view cmd = line.words[0];
+  if (cmd == "tick") {
+    if (line.words.size() > 2) line.ExpectWords(2);
+    queued_ticks_ = line.words.size() == 2 ? headless::ParseInteger(line, line.words[1], 0, kMaxTicksPerLine) : 1;
+    return queued_ticks_ > 0;
+  }
+  if (cmd == "key") {
+    line.ExpectWords(2);
+    rt.DeliverKeyDown(static_cast<int>(headless::ParseInteger(line, line.words[1], vb::Int16::kMin, vb::Int16::kMax)), 0);
+    return true;
+  }
+  if (cmd == "click") return Click(rt, line), true;
+  if (cmd == "close") return Close(rt, line), true;
+  if (cmd == "text") return Text(rt, line), true;
+  if (cmd == "clock") {
+    line.ExpectWords(2);
+    rt.SetSecond(static_cast<int>(headless::ParseInteger(line, line.words[1], 0, 59)));
+    return false;
+  }
+  if (cmd == "set" || cmd == "dump") {
+    if (host_ == nullptr) line.Fail("'" + std::string(cmd) + "' needs the program's state");
+    if (cmd == "set") {
+      host_->Set(line);
+    } else {
+      line.ExpectWords(1);
+      host_->Dump(out_);
+      WriteOut();
+    }
+    return false;
+  }
+  line.Fail("unknown command '" + std::string(cmd) + "'");
+}
+
+void ScriptDriver::WriteOut() {
+  out_.flush();
+  if (!out_) throw headless::IoError("cannot write the output");
+}
+
+void ScriptDriver::Click(HeadlessRuntime& rt, const Line& line) {
+  line.ExpectWords(2);
+  const std::string name(line.words[1]);
+  if (!FindControlAnywhere(rt, name, forms::Control::Kind::CommandButton)) line.Fail("unknown button '" + name + "'");
+  forms::CommandButton* b = rt.InputForm()->FindButton(name);
+  if (b == nullptr)
+    line.Fail("button '" + name + "' is not on the window that takes input now (" + rt.InputForm()->Design.Name + ")");
+  rt.DeliverClick(*b);
+}
+
+void ScriptDriver::Close(HeadlessRuntime& rt, const Line& line) {
+  line.ExpectWords(2);
+  forms::Form* f = FindForm(rt, line.words[1]);
+  if (f == nullptr) line.Fail("unknown window '" + std::string(line.words[1]) + "'");
+  if (f != rt.InputForm())
+    line.Fail("window '" + f->Design.Name + "' cannot take input now (" + rt.InputForm()->Design.Name + " does)");
+  rt.DeliverClose(*f);
+}
+
+void ScriptDriver::Text(HeadlessRuntime& rt, const Line& line) {
+  if (line.words.size() < 2) line.ExpectWords(2);
+  const std::string name(line.words[1]);
+  forms::Control* c = FindControlAnywhere(rt, name, forms::Control::Kind::TextBox);
+  if (c == nullptr) line.Fail("unknown text box '" + name + "'");
+  if (&c->Parent != rt.InputForm())
+    line.Fail("text box '" + name + "' is not on the window that takes input now (" + rt.InputForm()->Design.Name +
+              ")");
+  rt.DeliverText(static_cast<forms::TextBox&>(*c), std::string(line.RestAfterWord(1)));
+}
+
+}  // namespace script
