@@ -149,17 +149,20 @@ void RectangleProbes(Collector& out, const Shape& s) {
 void OvalProbes(Collector& out, const Shape& s) {
   const PixelRect b = forms::PixelBox(s);
   const int row = Floor(b.y + b.h / 2), column = Floor(b.x + b.w / 2);
-  // Inside the one-pixel outline, clear of its antialiased inner edge.
+  // Inside the one-pixel outline, clear of its antialiased inner edge by
+  // more than half a pixel: an edge that falls on a pixel's middle may be
+  // drawn a pixel further in by a paint without antialiasing (GDI+ under
+  // Wine rounds the ring so), and the pixel after that one is clear of it.
   const double in_l = b.x + 1 + kClear, in_r = b.x + b.w - 1 - kClear;
   const double in_t = b.y + 1 + kClear, in_b = b.y + b.h - 1 - kClear;
   Inside(out, s, {column, row}, "middle");
-  if (Ceil(in_l) + 1 <= in_r) {
-    Inside(out, s, {Ceil(in_l), row}, "just inside its left edge");
-    Inside(out, s, {Floor(in_r) - 1, row}, "just inside its right edge");
+  if (Floor(in_l) + 2 <= in_r) {
+    Inside(out, s, {Floor(in_l) + 1, row}, "just inside its left edge");
+    Inside(out, s, {Ceil(in_r) - 2, row}, "just inside its right edge");
   }
-  if (Ceil(in_t) + 1 <= in_b) {
-    Inside(out, s, {column, Ceil(in_t)}, "just inside its top edge");
-    Inside(out, s, {column, Floor(in_b) - 1}, "just inside its bottom edge");
+  if (Floor(in_t) + 2 <= in_b) {
+    Inside(out, s, {column, Floor(in_t) + 1}, "just inside its top edge");
+    Inside(out, s, {column, Ceil(in_b) - 2}, "just inside its bottom edge");
   }
   // The whole pixel beyond the box, which an antialiased edge never reaches.
   out.Background(s, Point{Floor(b.x) - 1, row}, "just outside its left edge");
