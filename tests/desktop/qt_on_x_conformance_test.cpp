@@ -8,9 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -18,14 +16,13 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/look.h"
 #include "testkit/x/x_session.h"
+#include "tests/desktop/no_x_server.h"
 #include "tests/qt/qt_driver.h"
 #include "tests/runtime/conformance.h"
 // After the harness: Xlib's macros would break the headers above.
 #include <xcb/xcb.h>
 
 namespace {
-
-constexpr int kSkipped = 77;  // the tests' SKIP_RETURN_CODE
 
 class QtOnXDriver : public QtDriver {
  public:
@@ -115,13 +112,7 @@ int main(int argc, char** argv) {
   try {
     x = std::make_unique<XSession>();
   } catch (const std::exception& e) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::strcmp(ci, "true") == 0) {
-      std::printf("no X server can be started here (%s), and CI=true: failing\n", e.what());
-      return 1;
-    }
-    std::printf("skipped: no X server can be started here (%s)\n", e.what());
-    return kSkipped;
+    return NoXServer(e);
   }
   setenv("DISPLAY", x->DisplayName().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);

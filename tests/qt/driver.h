@@ -7,10 +7,14 @@
 #include "tests/qt/qt_event_loop.h"
 #include "tests/runtime/step_queue.h"
 
-class Driver : private QtEventLoop, public conformance::StepQueue {
- public:
-  explicit Driver(std::function<void()> on_stuck) : conformance::StepQueue(Loop(), std::move(on_stuck)) {}
+namespace detail {
+// Made before the queue that polls it.
+struct WithQtEventLoop {
+  QtEventLoop loop;
+};
+}  // namespace detail
 
- private:
-  conformance::EventLoop& Loop() { return *this; }
+class Driver : private detail::WithQtEventLoop, public conformance::StepQueue {
+ public:
+  explicit Driver(std::function<void()> on_stuck) : conformance::StepQueue(loop, std::move(on_stuck)) {}
 };

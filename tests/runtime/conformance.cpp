@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/program.h"
-#include "script/dump_line.h"
 #include "script/script_reader.h"
+#include "script/dump_line.h"
 #include "script/state_commands.h"
 #include "testkit/dump_field.h"
 #include "testkit/script_lines.h"
