@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/deadline_schedule.h"
 #include "platform/forms.h"
 #include "platform/geometry.h"
 #include "platform/interactive_runtime.h"
@@ -70,10 +71,26 @@ class NativeWindow {
 // A periodic timer, firing into the runtime.
 class NativeTimer {
  public:
+  NativeTimer() = default;
   virtual ~NativeTimer() = default;
+  NativeTimer(const NativeTimer&) = delete;
+  NativeTimer& operator=(const NativeTimer&) = delete;
   // Starts (or restarts) the period: the first tick falls one period from now.
   virtual void Start(std::int64_t period_ns) = 0;
   virtual void Stop() = 0;
+};
+
+// A timer on the deadlines of a DeadlineSchedule (no drift, missed deadlines
+// dropped), calling `fire` at each tick.
+class ScheduledTimer : public NativeTimer {
+ public:
+  bool Active() const { return schedule_.Active(); }
+
+ protected:
+  explicit ScheduledTimer(std::function<void()> fire) : fire_(std::move(fire)) {}
+
+  DeadlineSchedule schedule_;
+  const std::function<void()> fire_;
 };
 
 class WindowedRuntime : public InteractiveRuntime {

@@ -178,13 +178,12 @@ void FormWindow::RepaintChanged() {
 }
 
 forms::Margins FormWindow::Frame() const {
-  const QMargins m = rt_.KnownFrame();
+  const QMargins m = rt_.Frame();
   return {m.left(), m.top(), m.right(), m.bottom()};
 }
 
-// Qt's own frameGeometry() is a guess until the window manager has answered,
-// and a wrong guess would shift the window: the client area is placed, with
-// the frame the window manager has told.
+// The client area is placed, with the frame the window manager has told
+// (Qt's own frameGeometry() is a guess until then).
 void FormWindow::MoveClient(const forms::IntRect& client, const forms::Margins&) { setGeometry(ToQRect(client)); }
 
 void FormWindow::Show(forms::NativeWindow* owner) {
@@ -204,7 +203,7 @@ void FormWindow::Show(forms::NativeWindow* owner) {
 }
 
 void FormWindow::Hide() {
-  rt_.KnownFrame();  // noted while the window still has its frame
+  rt_.Frame();  // noted while the window still has its frame
   hide();
   rt_.mapping_.Hidden(*this);
 }

@@ -11,7 +11,6 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/look.h"
 #include "platform/qt/precise_timer.h"
-#include "platform/qt/x11_hints.h"
 
 namespace qtrt {
 
@@ -66,16 +65,9 @@ forms::IntRect QtRuntime::WorkArea(const forms::NativeWindow* owner) const {
   return ToIntRect(screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
 }
 
-// Qt's own frameMargins() guesses from the window tree until the window
-// manager has said what it drew, and a window not yet reparented then gets
-// the whole screen around it as its frame; the window manager's word is kept.
-QMargins QtRuntime::KnownFrame() {
-  for (const auto& [form, window] : Windows()) {
-    auto& w = static_cast<FormWindow&>(*window);
-    if (!w.isVisible()) continue;
-    if (const QMargins m = FrameExtents(w); !m.isNull()) frame_ = m;
-  }
-  return frame_;
+QMargins QtRuntime::Frame() {
+  for (const auto& [form, window] : Windows()) frame_.Note(static_cast<FormWindow&>(*window));
+  return frame_.Margins();
 }
 
 }  // namespace qtrt

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/forms.h"
+#include "platform/qt/host_quirks.h"
 #include "platform/qt/look.h"
-#include "platform/qt/x11_hints.h"
 #include "platform/windowed_runtime.h"
 
 namespace qtrt {
@@ -51,11 +51,10 @@ class QtRuntime : public forms::WindowedRuntime {
   void PostPaintAhead(forms::NativeWindow& painted) override;
   void PaintAhead(const forms::Form& f) override;
 
-  // The window manager's frame of the windows on screen, once it is known
-  // (the same for every window: they are all tool windows).
-  QMargins KnownFrame();
+  // The window manager's frame of the windows on screen, once it is known.
+  QMargins Frame();
 
-  QMargins frame_;
+  KnownFrame frame_;
   FontDatabaseWarmUp font_database_;
   MapTracker mapping_;
   ProgramIdentity identity_;

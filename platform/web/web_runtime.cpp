@@ -314,7 +314,7 @@ forms::Margins WebRuntime::Window::Frame() const {
 // The page puts the window where it is shown.
 void WebRuntime::Window::MoveClient(const forms::IntRect& client, const forms::Margins&) { placed_ = client; }
 
-// The page keeps the window that takes input above the others.
+// The page raises the window it shows above the others.
 void WebRuntime::Window::Show(forms::NativeWindow*) {
   webrt_window_show(id, placed_.x, placed_.y);
   shown_ = true;

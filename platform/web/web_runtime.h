@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/deadline_schedule.h"
 #include "platform/forms.h"
 #include "platform/paint_model.h"
 #include "platform/windowed_runtime.h"
@@ -67,17 +66,15 @@ class WebRuntime : public forms::WindowedRuntime {
   };
   // A timer of the page, on absolute deadlines; a tick armed under another
   // token is stale.
-  class PageTimer : public forms::NativeTimer {
+  class PageTimer : public forms::ScheduledTimer {
    public:
-    PageTimer(int id, std::function<void()> fire) : id_(id), fire_(std::move(fire)) {}
+    PageTimer(int id, std::function<void()> fire) : ScheduledTimer(std::move(fire)), id_(id) {}
     void Start(std::int64_t period_ns) override;
     void Stop() override;
     void Fired(int token);
 
    private:
     const int id_;
-    std::function<void()> fire_;
-    forms::DeadlineSchedule schedule_;
     int token_ = 0;
   };
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/geometry.h"
+#include "platform/win32/host_quirks.h"
 #include "platform/win32/keymap.h"
 #include "platform/win32/look.h"
 #include "platform/win32/wide.h"
@@ -21,9 +22,6 @@ namespace {
 constexpr const wchar_t* kClassName = L"QuorrelForm";
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL, which the dialog keys send
 constexpr UINT_PTR kServiceTimerId = 1;
-constexpr UINT_PTR kSettleTimerId = 2;
-// How long after its first paint a window is moved by a pixel and back.
-constexpr UINT kSettleMs = 50;
 constexpr UINT_PTR kPaintedTipId = 1;  // the tool of the painted controls
 constexpr UINT kPaintAheadMessage = WM_APP + 1;
 constexpr int kCursorSizePx = 32;
@@ -78,7 +76,7 @@ FormWindow::FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner) : rt_(rt
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormWindow::Proc));
   if (const UINT dpi = GetDpiForWindow(hwnd_); dpi != 0) dpi_ = dpi;
-  FitClient();
+  FitClientArea(hwnd_, ClientSize());
   if (form_.Design.HasIcon && rt_.Identity().Icon != nullptr) {
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(rt_.Identity().Icon));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(rt_.Identity().Icon));
@@ -111,16 +109,6 @@ forms::Margins FormWindow::Frame() const {
   return {static_cast<int>(origin.x - outer.left), static_cast<int>(origin.y - outer.top),
           static_cast<int>(outer.right - origin.x - client.right),
           static_cast<int>(outer.bottom - origin.y - client.bottom)};
-}
-
-void FormWindow::FitClient() {
-  RECT client, outer;
-  GetClientRect(hwnd_, &client);
-  const SIZE want = ClientSize();
-  if (client.right == want.cx && client.bottom == want.cy) return;
-  GetWindowRect(hwnd_, &outer);
-  SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + want.cx - client.right,
-               outer.bottom - outer.top + want.cy - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 SIZE FormWindow::ClientSize() const {
@@ -252,17 +240,6 @@ HWND FormWindow::FirstFocus() const {
   return nullptr;
 }
 
-// Under Wine, a window that an X window manager has just taken in sometimes
-// stays black on the screen, over another window of the program, until the
-// window manager moves it; a move by a pixel and back, once the window is up,
-// brings its picture. Nothing to see anywhere else.
-void FormWindow::Settle() {
-  if (!Visible()) return;
-  const RECT r = placed_;
-  SetWindowPos(hwnd_, nullptr, r.left + 1, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SetWindowPos(hwnd_, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void FormWindow::Place(const RECT& window) {
   placed_ = window;
   SetWindowPos(hwnd_, nullptr, window.left, window.top, window.right - window.left, window.bottom - window.top,
@@ -342,10 +319,7 @@ void FormWindow::Paint() {
     shown_painted_ = true;
     rt_.FirstPainted(*this);
   }
-  if (!settled_) {
-    settled_ = true;
-    SetTimer(hwnd_, kSettleTimerId, kSettleMs, nullptr);
-  }
+  settle_.Painted(hwnd_);
 }
 
 void FormWindow::PaintAhead(Win32Runtime& rt, const forms::Form& form) {
@@ -428,7 +402,7 @@ void FormWindow::DpiChanged(UINT dpi, const RECT& suggested) {
   const SIZE c = ClientSize();
   Place(RECT{suggested.left, suggested.top, suggested.left + c.cx + f.left + f.right,
              suggested.top + c.cy + f.top + f.bottom});
-  FitClient();
+  FitClientArea(hwnd_, ClientSize());
   RECT outer;
   GetWindowRect(hwnd_, &outer);
   placed_.right = placed_.left + (outer.right - outer.left);
@@ -451,7 +425,7 @@ LRESULT FormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       Paint();
       return 0;
     case WM_SHOWWINDOW:
-      if (wp == FALSE) settled_ = false;  // shown again later: settled again
+      if (wp == FALSE) settle_.Hidden();
       break;
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
@@ -513,11 +487,7 @@ LRESULT FormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       GetWindowRect(hwnd_, &placed_);  // the player moved it
       return 0;
     case WM_TIMER:
-      if (wp == kSettleTimerId) {
-        KillTimer(hwnd_, kSettleTimerId);
-        Settle();
-        return 0;
-      }
+      if (settle_.Timer(hwnd_, wp, placed_)) return 0;
       if (wp == kServiceTimerId) {
         rt_.ServiceTimers();
         return 0;

@@ -12,6 +12,7 @@
 
 #include "platform/forms.h"
 #include "platform/paint_model.h"
+#include "platform/win32/host_quirks.h"
 #include "platform/windowed_runtime.h"
 
 namespace win32rt {
@@ -96,10 +97,6 @@ class FormWindow : public forms::NativeWindow {
   // The frame the system computes for a form window at `dpi`: the first
   // guess of a window's outer size, before it has one to measure.
   static forms::Margins FrameAt(UINT dpi);
-  // The outer size changed by what the client area lacks or has too much:
-  // under Wine at 144 dpi the frame drawn is not the frame computed.
-  void FitClient();
-  void Settle();
 
   Win32Runtime& rt_;
   forms::Form& form_;
@@ -111,7 +108,7 @@ class FormWindow : public forms::NativeWindow {
   std::u16string accepted_;       // the name box's text as last let through
   bool setting_text_ = false;     // the runtime is writing a text box
   bool shown_painted_ = false;    // painted on the screen at least once
-  bool settled_ = false;          // moved by a pixel and back since it was shown
+  SettleAfterShowing settle_;
   std::wstring tip_text_;         // the painted tool tip last handed out
   const forms::Control* tip_control_ = nullptr;
   RECT placed_{};
