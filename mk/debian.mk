@@ -50,11 +50,21 @@ SBUILD_DIR     ?= build-sbuild
 SBUILD_PROFILES ?=
 SBUILD_OPTIONS ?=
 DEB_DIST       ?= bookworm
+# The suites that move every day (unstable, experimental) have no -updates or
+# -security beside them, and their Release files are valid for a week only: a
+# mirror that has not synced since has an expired one, which apt refuses
+# unless told not to check. A stable suite keeps both and the check.
+DEB_ROLLING     = $(filter sid unstable experimental rc-buggy,$(DEB_DIST))
 # The mirrors are those this machine's apt already uses for DEB_DIST and its
-# security updates.
+# security updates; for a suite the machine does not use, the mirror of its own
+# release (Debian's mirrors carry every suite).
 apt_site        = $(shell apt-get indextargets --format '$$(SITE)' 'Identifier: Packages' 'Release: $(1)' 2>/dev/null | head -n1)
-DEB_MIRROR     ?= $(call apt_site,$(DEB_DIST))
-DEB_SECURITY   ?= $(call apt_site,$(DEB_DIST)-security)
+DEB_HOST_DIST   = $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
+DEB_MIRROR     ?= $(or $(call apt_site,$(DEB_DIST)),$(call apt_site,$(DEB_HOST_DIST)))
+DEB_SECURITY   ?= $(if $(DEB_ROLLING),,$(call apt_site,$(DEB_DIST)-security))
+DEB_SOURCES     = "deb $(DEB_MIRROR) $(DEB_DIST) main" \
+                  $(if $(DEB_ROLLING),,"deb $(DEB_MIRROR) $(DEB_DIST)-updates main" "deb $(DEB_SECURITY) $(DEB_DIST)-security main")
+DEB_APTOPTS     = $(if $(DEB_ROLLING),--aptopt='Acquire::Check-Valid-Until "false"')
 DEB_ARCH        = $(shell dpkg --print-architecture)
 DEB_VERSION     = $(shell dpkg-parsechangelog -S Version)
 # The .changes file names the changelog's distribution; the chroot is DEB_DIST.
@@ -73,12 +83,11 @@ deps-sbuild:
 	fi
 
 $(SBUILD_CHROOT): | deps-sbuild
-	@[ -n "$(DEB_MIRROR)" ] && [ -n "$(DEB_SECURITY)" ] || \
-	  { echo "No apt source of this machine serves $(DEB_DIST) and $(DEB_DIST)-security: set DEB_MIRROR and DEB_SECURITY"; exit 1; }
+	@[ -n "$(DEB_MIRROR)" ] && { [ -n "$(DEB_ROLLING)" ] || [ -n "$(DEB_SECURITY)" ]; } || \
+	  { echo "No apt source of this machine serves $(DEB_DIST)$(if $(DEB_ROLLING),, and $(DEB_DIST)-security): set DEB_MIRROR$(if $(DEB_ROLLING),, and DEB_SECURITY)"; exit 1; }
 	mkdir -p $(dir $@)
-	mmdebstrap --mode=unshare --variant=buildd --arch=$(DEB_ARCH) $(DEB_DIST) $@.part.tar \
-	  "deb $(DEB_MIRROR) $(DEB_DIST) main" "deb $(DEB_MIRROR) $(DEB_DIST)-updates main" \
-	  "deb $(DEB_SECURITY) $(DEB_DIST)-security main"
+	mmdebstrap --mode=unshare --variant=buildd --arch=$(DEB_ARCH) $(DEB_APTOPTS) $(DEB_DIST) $@.part.tar \
+	  $(DEB_SOURCES)
 	mv $@.part.tar $@
 
 deb-source: deps-sbuild
