@@ -22,10 +22,11 @@ RecordingFiles::~RecordingFiles() {
 bool RecordingFiles::Fail(const File& f, int err) {
   if (failed_) return false;
   failed_ = true;
-  const std::string failure = "cannot write " + f.path + ": " + std::strerror(err);
+  std::string failure = "cannot write " + f.path + ": " + std::strerror(err);
   if (in_place_) {
     for (File* g : {&script_, &expected_})
-      if (g->fd >= 0) (void)::ftruncate(g->fd, g->whole);
+      if (g->fd >= 0 && ::ftruncate(g->fd, g->whole) != 0)
+        failure += "; " + g->path + " cannot be cut back to its last whole line: " + std::strerror(errno);
   } else {
     RemoveTemporaries();
   }
