@@ -32,20 +32,44 @@ deb: deps-deb
 	$(LINTIAN_STRICT) $(DEB_BUILD)/quorrel_$(VERSION)-*.changes
 	@ls $(DEB_BUILD)/*.deb
 
-# The clean-room build, in SBUILD_DIR. deb-source: the upstream tarball
-# (git archive of the committed tree, without debian/) and the source package
-# made from it with the committed debian/, checked by lintian. sbuild: that
-# source package built by sbuild in a minimal DEB_DIST chroot that mmdebstrap
-# makes from Debian's mirror (unshare mode: no root needed, and the build runs
-# as an ordinary user inside), with every test run (CI=true: a test that
+# The release tarball (dist): git archive of the annotated tag v$(VERSION)
+# when there is one, so that a version has one tarball, whoever makes it and
+# whenever; else of HEAD, which it says. debian/ is not in it.
+DIST_DIR       ?= build-dist
+DIST_TAG        = v$(VERSION)
+DIST_TARBALL    = $(DIST_DIR)/quorrel-$(VERSION).tar.xz
+
+.PHONY: dist
+dist:
+	@git rev-parse -q --verify HEAD >/dev/null || { echo "dist packs a commit: it needs a git checkout"; exit 1; }
+	@mkdir -p $(DIST_DIR)
+	@if git rev-parse -q --verify 'refs/tags/$(DIST_TAG)^{tag}' >/dev/null; then \
+	  ref=$(DIST_TAG); echo "The release tarball of $(DIST_TAG) ($$(git rev-parse --short '$(DIST_TAG)^{commit}'))"; \
+	else \
+	  ref=HEAD; echo "No annotated tag $(DIST_TAG): the tarball is made from HEAD ($$(git rev-parse --short HEAD)), not from a release"; \
+	fi; \
+	git -c tar.umask=0022 archive --format=tar --prefix=quorrel-$(VERSION)/ $$ref -- . ':(exclude)debian' | \
+	  xz -6 -T1 > $(DIST_TARBALL).part && mv $(DIST_TARBALL).part $(DIST_TARBALL)
+	cd $(DIST_DIR) && sha256sum quorrel-$(VERSION).tar.xz | tee quorrel-$(VERSION).tar.xz.sha256
+
+# The clean-room build, in SBUILD_DIR. deb-source: the source package, of the
+# release tarball (make dist) as its upstream tarball and the committed
+# debian/, checked by lintian; made again only when the tree or the commit
+# changed. sbuild: that source package built by sbuild in a minimal DEB_DIST
+# chroot that mmdebstrap makes from Debian's mirror (unshare mode: no root
+# needed; inside, the build runs as the chroot's user sbuild, not root, even
+# when sbuild is started by root), with every test run (CI=true: a test that
 # cannot start what it needs fails; a test left out fails the target too),
-# then lintian on the binaries. SBUILD_PROFILES=pkg.quorrel.nowayland (or
-# nocheck) builds with those profiles, which may leave tests out;
-# SBUILD_OPTIONS are more options for sbuild. The chroot tarball is made once
-# in SBUILD_DIR/chroot and kept until make clean.
-# autopkgtest: debian/tests against the built packages, in a fresh chroot
-# unpacked from the same tarball. All three fail on any lintian tag not
-# overridden, down to pedantic.
+# then lintian on the binaries. The packages land in SBUILD_DIR/out/DEB_DIST,
+# so that two suites can be built at once (after one make deb-source).
+# SBUILD_PROFILES=pkg.quorrel.nowayland (or nocheck) builds with those
+# profiles, which may leave tests out; SBUILD_OPTIONS are more options for
+# sbuild. The chroot tarball is made once in SBUILD_DIR/chroot and kept until
+# make clean.
+# autopkgtest: debian/tests against the packages sbuild left, in a fresh
+# chroot unpacked from the same tarball; they are built first only when they
+# are missing or older than the source package. All three fail on any
+# lintian tag not overridden, down to pedantic.
 SBUILD_DIR     ?= build-sbuild
 SBUILD_PROFILES ?=
 SBUILD_OPTIONS ?=
@@ -90,38 +114,59 @@ $(SBUILD_CHROOT): | deps-sbuild
 	  $(DEB_SOURCES)
 	mv $@.part.tar $@
 
-deb-source: deps-sbuild
+# What the source package is made of: every committed file, and the commit
+# itself (HEAD's reflog moves with every commit and checkout).
+DEB_TREE        = $(wildcard $(shell git ls-files 2>/dev/null) $(shell git rev-parse --git-path logs/HEAD 2>/dev/null))
+SBUILD_DSC      = $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc
+SBUILD_OUT      = $(SBUILD_DIR)/out/$(DEB_DIST)
+# Left by a build whose every check passed.
+SBUILD_DONE     = $(SBUILD_OUT)/.built
+
+deb-source: $(SBUILD_DSC)
+$(SBUILD_DSC): $(DEB_TREE) | deps-sbuild
 	@git rev-parse -q --verify HEAD >/dev/null || { echo "deb-source packs the committed tree: it needs a git checkout"; exit 1; }
 	@git diff --quiet HEAD || echo "Note: the source package is made of what is committed; uncommitted changes are not in it"
+	$(MAKE) --no-print-directory dist
 	rm -rf $(SBUILD_DIR)/src
 	mkdir -p $(SBUILD_DIR)/src
-	git archive --format=tar --prefix=quorrel-$(VERSION)/ HEAD -- . ':(exclude)debian' | xz -6 -T1 \
-	  > $(SBUILD_DIR)/src/quorrel_$(VERSION).orig.tar.xz
+	cp $(DIST_TARBALL) $(SBUILD_DIR)/src/quorrel_$(VERSION).orig.tar.xz
 	tar -xf $(SBUILD_DIR)/src/quorrel_$(VERSION).orig.tar.xz -C $(SBUILD_DIR)/src
 	git archive --format=tar HEAD debian | tar -x -C $(SBUILD_DIR)/src/quorrel-$(VERSION)
 	cd $(SBUILD_DIR)/src && dpkg-source -b quorrel-$(VERSION)
-	$(LINTIAN_STRICT) $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc
+	$(LINTIAN_STRICT) $@
 
-sbuild: deb-source $(SBUILD_CHROOT)
-	rm -rf $(SBUILD_DIR)/out
-	mkdir -p $(SBUILD_DIR)/out
-	printf '%s\n' "\$$build_environment = { 'CI' => 'true' };" '1;' > $(SBUILD_DIR)/sbuildrc
-	cd $(SBUILD_DIR)/out && SBUILD_CONFIG=$(abspath $(SBUILD_DIR))/sbuildrc \
+# The build, its log read for what it ran and who ran it, then lintian.
+define sbuild_run
+	rm -rf $(SBUILD_OUT)
+	mkdir -p $(SBUILD_OUT)
+	printf '%s\n' "\$$build_environment = { 'CI' => 'true' };" "\$$build_user = 'sbuild';" '1;' > $(SBUILD_OUT).sbuildrc
+	cd $(SBUILD_OUT) && SBUILD_CONFIG=$(abspath $(SBUILD_OUT)).sbuildrc \
 	  sbuild --chroot-mode=unshare --chroot=$(abspath $(SBUILD_CHROOT)) \
 	    --dist=$(DEB_CHANGES_DIST) \
 	    --no-source --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
 	    --jobs=$(JOBS) $(if $(SBUILD_PROFILES),--profiles=$(SBUILD_PROFILES)) $(SBUILD_OPTIONS) \
-	    ../src/quorrel_$(DEB_VERSION).dsc
-	@log=$$(ls $(SBUILD_DIR)/out/quorrel_$(DEB_VERSION)_$(DEB_ARCH)-*.build | head -n 1); \
+	    $(abspath $(SBUILD_DSC))
+	@log=$$(ls $(SBUILD_OUT)/quorrel_$(DEB_VERSION)_$(DEB_ARCH)-*.build | head -n 1); \
+	grep -E '^Building as the user .* \(uid [0-9]+\)$$' "$$log"; \
+	grep -qE '^Building as the user .* \(uid [1-9][0-9]*\)$$' "$$log" || \
+	  { echo "the package was not built by an ordinary user inside the chroot"; exit 1; }; \
 	grep -E '[0-9]+% tests passed' "$$log" || \
 	  { echo "the build ran no tests"; case ",$(SBUILD_PROFILES)," in *,nocheck,*) ;; *) exit 1 ;; esac; }; \
 	if grep -q 'The following tests did not run' "$$log"; then \
 	  sed -n '/The following tests did not run/,/^$$/p' "$$log"; echo "tests were left out of the build"; exit 1; \
 	fi
-	$(LINTIAN_STRICT) $(SBUILD_DIR)/out/quorrel_$(DEB_VERSION)_$(DEB_ARCH).changes
-	@ls $(SBUILD_DIR)/out/*.deb
+	$(LINTIAN_STRICT) $(SBUILD_OUT)/quorrel_$(DEB_VERSION)_$(DEB_ARCH).changes
+	@ls $(SBUILD_OUT)/*.deb
+	touch $(SBUILD_DONE)
+endef
 
-autopkgtest: sbuild
-	rm -rf $(SBUILD_DIR)/autopkgtest
-	autopkgtest --apt-upgrade --output-dir=$(SBUILD_DIR)/autopkgtest $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc \
-	  $(SBUILD_DIR)/out/*.deb -- unshare --tarball=$(abspath $(SBUILD_CHROOT))
+sbuild: $(SBUILD_DSC) $(SBUILD_CHROOT)
+	$(sbuild_run)
+
+$(SBUILD_DONE): $(SBUILD_DSC) $(SBUILD_CHROOT)
+	$(sbuild_run)
+
+autopkgtest: $(SBUILD_DONE)
+	rm -rf $(SBUILD_DIR)/autopkgtest/$(DEB_DIST)
+	autopkgtest --apt-upgrade --output-dir=$(SBUILD_DIR)/autopkgtest/$(DEB_DIST) $(SBUILD_DSC) \
+	  $(SBUILD_OUT)/*.deb -- unshare --tarball=$(abspath $(SBUILD_CHROOT))
