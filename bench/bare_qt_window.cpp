@@ -1,5 +1,5 @@
 // The yardstick for the desktop game's costs: a bare Qt 6 Widgets program
-// with one tool window of the game window's size (476 x 350), in which an
+// with one tool window of the game window's size, in which an
 // oval is moved and the window repainted every 60 ms by a precise QTimer.
 // It has no menu, no text and no game: what any Qt program of this kind pays.
 //
@@ -22,12 +22,13 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "game/frmGame.h"
+#include "testkit/window_geometry.h"
 
 namespace {
 
-constexpr int kWidth = 476, kHeight = 350;  // the game window's client size
 constexpr int kIntervalMs = frmGameForm::kStartIntervalMs;  // the game's tick
 constexpr int kOval = 17;
 constexpr Qt::WindowFlags kToolWindow =
@@ -63,7 +64,7 @@ class Field : public QWidget {
       font.setBold(true);
       p.setFont(font);
       p.setPen(Qt::red);
-      p.drawText(QRectF(0, 0, kWidth, 33), QStringLiteral("Level: 1  Lives: 3  Score: 0"));
+      p.drawText(QRectF(0, 0, kWidth, geometry::Box("frmGame", "ScoreBar").h), QStringLiteral("Level: 1  Lives: 3  Score: 0"));
     }
   }
 
@@ -105,6 +106,7 @@ class Field : public QWidget {
   }
 
   static constexpr std::int64_t kNs = 1'000'000'000;
+  const int kWidth = geometry::Game().width, kHeight = geometry::Game().height;  // the game window's client size
   bool text_, partial_;
   QTimer timer_;
   int fd_ = -1;
@@ -124,9 +126,11 @@ int main(int argc, char** argv) {
   QWidget buttons(nullptr, kToolWindow);
   if (text) {
     buttons.setWindowTitle(QStringLiteral("Bare Qt buttons"));
-    buttons.setFixedSize(272, 66);
-    (new QPushButton(QStringLiteral("Go!"), &buttons))->setGeometry(8, 32, 73, 33);
-    (new QPushButton(QStringLiteral("Quit!"), &buttons))->setGeometry(192, 32, 73, 33);
+    buttons.setFixedSize(geometry::Menu().width, geometry::Menu().height);
+    for (const auto& [caption, name] : {std::pair{"Go!", "cmdGo"}, std::pair{"Quit!", "CmdQuit"}}) {
+      const forms::IntRect box = geometry::Box("frmMenu", name);
+      (new QPushButton(QString::fromUtf8(caption), &buttons))->setGeometry(box.x, box.y, box.w, box.h);
+    }
     buttons.show();
   }
   return app.exec();

@@ -105,10 +105,10 @@ PlayOutcome PlayTogether(const std::vector<const MeasuredProgram*>& programs) {
     pl.child = std::make_unique<Child>(programs[i]->argv, pl.x->ClientEnvironment());
     if (programs[i]->is_game) {
       game = i;
-      const Window menu = WaitForWindow(*pl.x, "Quorrel", kMenuW, kMenuH);
+      const Window menu = WaitForWindow(*pl.x, "Quorrel", geometry::Menu().width, geometry::Menu().height);
       if (menu == 0) return out;
       ClickGo(*pl.x, menu);
-      pl.field = WaitForWindow(*pl.x, "Quorrel", kGameW, kGameH);
+      pl.field = WaitForWindow(*pl.x, "Quorrel", geometry::Game().width, geometry::Game().height);
     } else {
       pl.field = FirstMapped(*pl.x, 20s);
     }

@@ -163,16 +163,17 @@ Block RunBlock(const Variant& v, int periods) {
     watch.Run([] { return false; }, kPlayerDelay);
     int rx = 0, ry = 0;
     x.RootPosition(menu, rx, ry);
-    x.FakeClick(rx + geometry::kGoButton.x, ry + geometry::kGoButton.y, 1);
+    const geometry::Point go = geometry::Middle("frmMenu", "cmdGo");
+    x.FakeClick(rx + go.x, ry + go.y, 1);
   };
   if (v.game) {
-    const Window menu = watch.Find(geometry::kMenu);
+    const Window menu = watch.Find(geometry::Menu());
     if (menu == 0) return out.Failed("no menu");
     click_go(menu);
   }
   Window field = 0;
   auto painted = [&] {
-    field = watch.Find(geometry::kGame);
+    field = watch.Find(geometry::Game());
     return field != 0 && watch.At(field).complete != Clock::time_point{};
   };
   if (!watch.Run(painted, 20s)) return out.Failed("no playfield painted");
@@ -184,7 +185,7 @@ Block RunBlock(const Variant& v, int periods) {
   const pid_t server = watch.ServerPid();
   const double cpu0 = probe::CpuSeconds(child.Pid()), server0 = probe::CpuSeconds(server);
   const auto play0 = Clock::now();
-  const Window menu = v.game ? watch.Find(geometry::kMenu) : 0;
+  const Window menu = v.game ? watch.Find(geometry::Menu()) : 0;
   bool menu_up = false;
   const auto limit = std::chrono::milliseconds(static_cast<long long>(kIntervalMs * periods * 3)) + 30s;
   watch.Run(

@@ -45,7 +45,7 @@ void MeasureStartUp() {
     XSession x;
     const auto t0 = Clock::now();
     Child game({QUORREL_BINARY}, x.ClientEnvironment());
-    const Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
+    const Window menu = WaitForWindow(x, "Quorrel", geometry::Menu().width, geometry::Menu().height);
     if (menu == 0) {
       std::printf("start-up: the menu never came (%s)\n", game.Stderr().c_str());
       return;
@@ -61,9 +61,9 @@ void MeasureStartUp() {
 void MeasurePlay() {
   XSession x;
   Child game({QUORREL_BINARY}, x.ClientEnvironment());
-  const Window menu = WaitForWindow(x, "Quorrel", kMenuW, kMenuH);
+  const Window menu = WaitForWindow(x, "Quorrel", geometry::Menu().width, geometry::Menu().height);
   ClickGo(x, menu);
-  const Window field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
+  const Window field = WaitForWindow(x, "Quorrel", geometry::Game().width, geometry::Game().height);
   if (field == 0) {
     std::printf("play: the game window never came\n");
     return;

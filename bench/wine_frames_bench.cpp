@@ -77,7 +77,6 @@ constexpr int kFrameSide = 3, kFrameTop = 19, kFrameBottom = 3;
 constexpr geometry::Size Outer(geometry::Size client) {
   return {client.width + 2 * kFrameSide, client.height + kFrameTop + kFrameBottom};
 }
-const QRect kClientArea(kFrameSide, kFrameTop, geometry::kGameW, geometry::kGameH);
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
@@ -252,16 +251,16 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
   out.first_paint = Ms(up.complete - up.mapped);
 
   const auto pause = [&](Clock::duration d) { watch.Run([] { return false; }, d); };
-  const auto menu_up = [&] { return x.FindMapped("Quorrel", Outer(geometry::kMenu).width, Outer(geometry::kMenu).height); };
+  const auto menu_up = [&] { return x.FindMapped("Quorrel", Outer(geometry::Menu()).width, Outer(geometry::Menu()).height); };
   if (v.game) {
     const Window menu = menu_up();
     if (menu == 0) return out.Failed("no menu");
     pause(kPlayerDelay);
-    ClickClient(x, menu, geometry::kGoButton);
+    ClickClient(x, menu, geometry::Middle("frmMenu", "cmdGo"));
   }
   Window field = 0;
   auto painted = [&] {
-    field = watch.Find(Outer(geometry::kGame));
+    field = watch.Find(Outer(geometry::Game()));
     return field != 0 && watch.At(field).complete != Clock::time_point{};
   };
   if (!watch.Run(painted, 20s)) return out.Failed("no playfield painted");
@@ -270,7 +269,7 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
   pause(kSettle);
 
   // The frames: until `periods` of them have been seen in play.
-  watch.Record(field, kClientArea);
+  watch.Record(field, QRect(kFrameSide, kFrameTop, geometry::Game().width, geometry::Game().height));
   const pid_t server = watch.ServerPid(), wine_server = prefix.ServerPid();
   const double cpu0 = probe::CpuSeconds(child.Pid()), server0 = probe::CpuSeconds(server),
                wine0 = probe::CpuSeconds(wine_server);
@@ -280,7 +279,7 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
   bool interrupted = false;
   Clock::time_point resume{};  // when play counts again after an interruption
   std::vector<int> breaks;  // the segments of the menu or the high-score window
-  const geometry::Size hiscore = Outer(geometry::kHighScore);
+  const geometry::Size hiscore = Outer(geometry::HighScore());
   const auto limit = std::chrono::milliseconds(static_cast<long long>(kIntervalMs * periods * 3)) + 30s;
   watch.Run(
       [&] {
@@ -295,12 +294,12 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
           }
           if (prompt != 0) {  // a new high score: taken as it is
             pause(kPlayerDelay);
-            ClickClient(x, prompt, geometry::kOkayButton);
+            ClickClient(x, prompt, geometry::Middle("frmNewHiscore", "Command1"));
             watch.Run([&] { return x.FindMapped("A NEW High Score!!!", hiscore.width, hiscore.height) == 0; }, 10s);
           } else if (menu != 0) {  // a game over: play on
             ++out.new_games;
             pause(kPlayerDelay);
-            ClickClient(x, menu, geometry::kGoButton);
+            ClickClient(x, menu, geometry::Middle("frmMenu", "cmdGo"));
             watch.Run([&] { return menu_up() == 0; }, 10s);
           } else if (interrupted && resume == Clock::time_point{}) {
             resume = Clock::now() + kSettle;  // the playfield uncovered: left out, as at the start
@@ -343,9 +342,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  const std::string field = std::to_string(geometry::Game().width) + "x" + std::to_string(geometry::Game().height);
   const Variant variants[] = {{"quorrel.exe", {QUORREL_EXE}, true},
-                              {"bare Win32", {BARE_WIN32_EXE}, false},
-                              {"bare Win32, GDI+", {BARE_WIN32_EXE, "--gdiplus"}, false}};
+                              {"bare Win32", {BARE_WIN32_EXE, "--size", field}, false},
+                              {"bare Win32, GDI+", {BARE_WIN32_EXE, "--size", field, "--gdiplus"}, false}};
   constexpr std::size_t kPrograms = std::size(variants);
   const WinePrefix prefix;
 

@@ -191,7 +191,11 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const cha
   qtrt::EndOnLostDisplay(program);
   starting = &s;
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
+  const char* platform_list = s.options.platform != nullptr ? s.options.platform : Env("QT_QPA_PLATFORM");
+  const bool tries_x11 = platform_list == nullptr || std::strstr(platform_list, "xcb") != nullptr;
+  if (tries_x11) qtrt::WatchDisplayWhileStarting(s.options.display);
   auto app = std::make_unique<QApplication>(argc, argv);
+  qtrt::EndWatchingDisplay();
   qInstallMessageHandler(previous);
   starting = nullptr;
   const QString platform = QGuiApplication::platformName();

@@ -15,8 +15,6 @@ constexpr int kServeTopTwips = 1800;
 constexpr int kServeSpeedDown = 200;       // twips per tick
 constexpr int kServeSpread = 60;           // sideways speed is RandomInt(60) - 30
 constexpr int kBatAboveBottomTwips = 675;  // Bat.Top = Height - 675 at a new game
-constexpr int kBatImpulse = 50;            // twips per tick added by an arrow key
-constexpr int kBatTopSpeed = 500;          // no impulse at or beyond this speed
 constexpr int kBrickPoints = 5;
 constexpr int kLevelBonusFactor = 20;      // bonus = 20 x the new level
 

@@ -14,6 +14,9 @@ class frmGameForm : public forms::Form {
   // The game tick's interval at the start of a game; each level ticks this
   // much faster, down to the floor (one screen refresh).
   static constexpr int kStartIntervalMs = 60, kIntervalStepMs = 2, kIntervalFloorMs = 16;
+  // What an arrow key adds to the bat's speed, in twips per tick, and the
+  // speed at or beyond which it adds nothing more.
+  static constexpr int kBatImpulse = 50, kBatTopSpeed = 500;
 
   // Controls, in the order of their declaration; ZOrder gives the stacking.
   forms::Label ScoreBar;

@@ -41,15 +41,11 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return kExitUsage;
   }
-  // As the desktop program starts.
-  const std::unique_ptr<QApplication> app = desktop::StartApplication(argc, argv, "quorrel-record");
-  if (app == nullptr) return desktop::kNoDisplayExitStatus;
-  qtrt::QtRuntime rt(desktop::GameIdentity());
-  Program program(rt);
-
-  // The files once the game can start; a write that fails stops the game
-  // there and then, with the handlers of the event still on the stack, so the
-  // process ends at once (the files are already as they are to stay).
+  // The names are checked before anything starts: a FIFO, a device or a
+  // directory named as OUT is refused at once, and left as it is. A write
+  // that fails stops the game there and then, with the handlers of the event
+  // still on the stack, so the process ends at once (the files are already as
+  // they are to stay).
   const std::string out_path = argv[1];
   // A file-size limit reached is a failed write like a full disk: reported,
   // not a signal that ends the recorder in the middle of a line.
@@ -60,6 +56,13 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
     std::_Exit(kExitRecording);
   });
+  if (!files.Check()) return kExitRecording;
+
+  // As the desktop program starts; the files once the game can start.
+  const std::unique_ptr<QApplication> app = desktop::StartApplication(argc, argv, "quorrel-record");
+  if (app == nullptr) return desktop::kNoDisplayExitStatus;
+  qtrt::QtRuntime rt(desktop::GameIdentity());
+  Program program(rt);
   if (!files.Create()) return desktop::EndApplication(kExitRecording);
   Recorder recorder(program, files);
   if (!files.PutInPlace()) return desktop::EndApplication(kExitRecording);

@@ -3,10 +3,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "script/script_reader.h"
 
 namespace script {
+
+namespace {
+
+// The C library of Windows reports a write to a pipe that nobody reads any
+// more as EINVAL, keeping the system's own reason in _doserrno: ERROR_NO_DATA
+// ("the pipe is being closed"), ERROR_BROKEN_PIPE, or under Wine
+// ERROR_PIPE_NOT_CONNECTED. Named as the broken pipe it is, as on every other
+// system.
+int WriteError(int err) {
+#ifdef _WIN32
+  constexpr unsigned long kErrorBrokenPipe = 109, kErrorNoData = 232, kErrorPipeNotConnected = 233;
+  const unsigned long reason = _doserrno;
+  if (err == EINVAL && (reason == kErrorBrokenPipe || reason == kErrorNoData || reason == kErrorPipeNotConnected))
+    return EPIPE;
+#endif
+  return err;
+}
+
+}  // namespace
 
 FdWriter::FdWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)), buf_(16 * 1024) {
   setp(buf_.data(), buf_.data() + buf_.size());
@@ -18,7 +38,7 @@ void FdWriter::WriteAll() {
     const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      const int err = errno;
+      const int err = WriteError(errno);
       setp(buf_.data(), buf_.data() + buf_.size());  // what failed is dropped
       throw headless::IoError("cannot write " + name_, err);
     }

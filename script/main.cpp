@@ -53,14 +53,14 @@ int main(int argc, char** argv) {
       return script::kExitOk;
     }
     if (argc > 2 || (arg.starts_with('-') && arg != "-")) {
-      if (argc == 2) std::cerr << "quorrel-script: unknown option " << arg << '\n';
+      if (argc == 2) std::cerr << "quorrel-script: unknown option " << headless::QuoteControls(argv[1]) << '\n';
       std::cerr << kUsage;
       return script::kExitBadScript;
     }
     int fd = STDIN_FILENO;
     std::string name = "standard input";
     if (argc == 2 && arg != "-") {
-      name = argv[1];
+      name = headless::QuoteControls(argv[1]);  // for messages
       fd = ::open(argv[1], kOpenScriptFlags);
       if (fd < 0) throw headless::IoError("cannot open " + name, errno);
     }

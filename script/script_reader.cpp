@@ -11,11 +11,6 @@
 
 namespace headless {
 
-namespace {
-
-// The message with each control character (C0, DEL, and C1 as UTF-8 writes
-// it) shown as \xNN for each of its bytes, so that the words of a script
-// quoted in it reach a terminal as text and are never acted on.
 std::string QuoteControls(const std::string& message) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
@@ -40,8 +35,6 @@ std::string QuoteControls(const std::string& message) {
   }
   return out;
 }
-
-}  // namespace
 
 ScriptError::ScriptError(long line, const std::string& message)
     : std::runtime_error("line " + std::to_string(line) + ": " + QuoteControls(message)) {}
@@ -155,6 +148,8 @@ const Line* ScriptReader::Next() {
 
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (text.find('\0') != std::string_view::npos || !IsValidUtf8(text)) line_.Fail("bytes that are not UTF-8 text");
+    if (line_.number == 1 && text.starts_with("\xef\xbb\xbf"))
+      line_.Fail("the script begins with a byte-order mark (U+FEFF)");
 
     line_.text = text;
     line_.words.clear();

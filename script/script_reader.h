@@ -11,6 +11,12 @@
 
 namespace headless {
 
+// The text with each control character (C0, DEL, and C1 as UTF-8 writes it)
+// shown as \xNN for each of its bytes, so that the words of a script or the
+// name of a file quoted in a message reach a terminal as text and are never
+// acted on.
+std::string QuoteControls(const std::string& text);
+
 // A line that cannot be run. what() already begins with "line N: "; the
 // control characters of the message are shown as \xNN.
 class ScriptError : public std::runtime_error {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/frmGame.h"
+
 namespace testkit::steering {
 
 namespace {
-constexpr int kPush = 50;        // twips per tick that one arrow key adds
-constexpr int kTopSpeed = 500;   // no push takes effect at or beyond it
 constexpr int kNearEnough = 25;  // a speed this close to the wanted one is left alone
 constexpr double kGlide = 5;     // how far a pushed bat glides, in ticks of its speed
 constexpr double kFastest = 540;
@@ -27,7 +27,7 @@ double Landing(const Play& p) {
 
 int Pushed(int bat_dx, int direction) {
   if (bat_dx * direction < 0) bat_dx = static_cast<int>(std::nearbyint(bat_dx / 2.0));
-  return bat_dx + kPush * direction;
+  return bat_dx + frmGameForm::kBatImpulse * direction;
 }
 
 std::vector<int> Pushes(const Play& p, double target) {
@@ -35,6 +35,7 @@ std::vector<int> Pushes(const Play& p, double target) {
   const int want = static_cast<int>(std::clamp(error / kGlide, -kFastest, kFastest));
   std::vector<int> pushes;
   for (int v = p.bat_dx; static_cast<int>(pushes.size()) < kMostPushes;) {
+    constexpr int kTopSpeed = frmGameForm::kBatTopSpeed;
     const int direction = want > v + kNearEnough && v < kTopSpeed    ? 1
                           : want < v - kNearEnough && v > -kTopSpeed ? -1
                                                                      : 0;

@@ -191,6 +191,16 @@ TEST(Script, ControlCharactersOfABadLineAreShownAsEscapesInItsMessage) {
   }
 }
 
+// A byte-order mark is not a command: it is named, not shown as part of an
+// unknown one.
+TEST(Script, AByteOrderMarkAtTheStartIsNamed) {
+  for (const std::string script : {"\xef\xbb\xbf" "click cmdGo\n", "\xef\xbb\xbf# a comment\ndump\n"}) {
+    ScriptSession s(script);
+    EXPECT_EQ(s.status, 2);
+    EXPECT_EQ(s.err.str(), "line 1: the script begins with a byte-order mark (U+FEFF)\n");
+  }
+}
+
 TEST(Script, LongestLineIsStillRead) {
   const std::string name(4096 - std::string("set HighScoreName ").size(), 'x');
   ScriptSession s("set HighScoreName " + name + "\ndump\n");
@@ -494,6 +504,9 @@ TEST(RealProgram, ItsOwnInputAndOutputFailuresExitFourWithOneLineGivingTheReason
       {"standard input closed", {.in = Stream::Closed}, "", std::strerror(EBADF), "standard input"},
       {"a missing FILE", {.args = {dir + "/no-such-script.txt"}}, "", std::strerror(ENOENT),
        dir + "/no-such-script.txt"},
+      // A terminal shows the name and acts on none of it.
+      {"a missing FILE with control characters in its name", {.args = {dir + "/no\x1b]0;T\x07such"}}, "",
+       std::strerror(ENOENT), dir + "/no\\x1b]0;T\\x07such"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -506,6 +519,7 @@ TEST(RealProgram, ItsOwnInputAndOutputFailuresExitFourWithOneLineGivingTheReason
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_TRUE(err.ends_with(c.reason + "\n")) << err;
     EXPECT_NE(err.find(c.names), std::string::npos) << err;
+    EXPECT_EQ(err.find_first_of("\x1b\x07"), std::string::npos) << err;
   }
 }
 
@@ -526,6 +540,7 @@ TEST(RealProgram, CommandLine) {
       {{"-"}, 0, "", ""},  // standard input, here empty
       {{"-dash.txt"}, 2, "", "quorrel-script: unknown option -dash.txt"},
       {{"--bogus"}, 2, "", "quorrel-script: unknown option --bogus"},
+      {{"-\x1b[2J"}, 2, "", "quorrel-script: unknown option -\\x1b[2J\n"},
       {{"a", "b"}, 2, "", "usage: quorrel-script [FILE]"},
   };
   for (const Case& c : cases) {

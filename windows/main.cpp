@@ -1,12 +1,12 @@
 // quorrel.exe: Quorrel on the Win32 runtime.
+#include <string>
+
 #include "game/program.h"
 #include "platform/win32/win32_runtime.h"
 #include "quorrel_version.h"
 #include "windows/startup.h"
 
 namespace {
-
-constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "Usage: quorrel [--help | --version]\r\n"
@@ -22,10 +22,7 @@ int main(int argc, char** argv) {
   if (const int status = windows_program::AnswerHelpOrVersion(argc, argv, kUsage, "quorrel " QUORREL_VERSION "\r\n");
       status >= 0)
     return status;
-  if (argc > 1) {
-    windows_program::Print(kUsage);
-    return kExitUsage;
-  }
+  if (argc > 1) return windows_program::RefuseArguments(std::string("quorrel: unknown argument ") + argv[1], kUsage);
   win32rt::Win32Runtime rt(windows_program::Identity());
   Program program(rt);
   return rt.Exec([&] { program.Run(); });

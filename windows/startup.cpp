@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
+#include "platform/win32/wide.h"
 #include "windows/resources.h"
 
 namespace windows_program {
@@ -50,6 +52,14 @@ int AnswerHelpOrVersion(int argc, char** argv, std::string_view usage, std::stri
   if (std::strcmp(argv[1], "--help") == 0) return Written(usage) ? 0 : 1;
   if (std::strcmp(argv[1], "--version") == 0) return Written(version_line) ? 0 : 1;
   return -1;
+}
+
+int RefuseArguments(std::string_view message, std::string_view usage) {
+  constexpr int kExitUsage = 2;
+  const std::string text = std::string(message) + "\r\n" + std::string(usage);
+  if (Written(text)) return kExitUsage;
+  MessageBoxW(nullptr, win32rt::Wide(text).c_str(), Identity().Name.c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+  return kExitUsage;
 }
 
 win32rt::ProgramIdentity Identity() {

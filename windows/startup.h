@@ -18,6 +18,11 @@ void Print(std::string_view text);
 // anything else.
 int AnswerHelpOrVersion(int argc, char** argv, std::string_view usage, std::string_view version_line);
 
+// An argument that is not one of the program's own (a file dropped on it,
+// say): `message` and then `usage` printed as Print does, or, where there is
+// nowhere to print them, in a message box. The exit status to end with, 2.
+int RefuseArguments(std::string_view message, std::string_view usage);
+
 // The name on the error box and the icon of the game window, from the
 // program's resources.
 win32rt::ProgramIdentity Identity();

@@ -1,5 +1,6 @@
 // The yardstick for the Windows game's costs: a bare Win32 program with one
-// tool window of the game window's client size (476 x 350 at 96 dpi), styled
+// tool window of the game window's client size (given as --size WxH, in
+// pixels at 96 dpi, by the benchmark that runs it), styled
 // as the game's windows are, in which an oval is moved every 60 ms on the
 // timer the game's runtime uses (a high-resolution waitable timer with
 // absolute deadlines) and only its old and new places are repainted. The loop
@@ -13,16 +14,15 @@
 #include <gdiplus.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "game/frmGame.h"
 #include "platform/win32/form_window.h"
 #include "platform/win32/precise_timer.h"
-#include "testkit/window_geometry.h"
 
 namespace {
 
-constexpr int kWidth = geometry::kGameW, kHeight = geometry::kGameH;  // pixels, at 96 dpi
 constexpr int kIntervalMs = frmGameForm::kStartIntervalMs;  // the game's first tick
 constexpr std::int64_t kNsPerMs = 1'000'000;
 constexpr int kOval = 17;  // pixels
@@ -33,6 +33,7 @@ struct Oval {
   RECT Box() const { return {x - 1, y - 1, x + kOval + 1, y + kOval + 1}; }
 };
 Oval oval;
+int width = 0, height = 0;  // the client area
 bool gdiplus = false;
 HBITMAP back = nullptr;  // the client area, with --gdiplus
 
@@ -40,8 +41,8 @@ void Step(HWND hwnd) {
   const RECT before = oval.Box();
   oval.x += oval.dx;
   oval.y += oval.dy;
-  if (oval.x < 0 || oval.x + kOval > kWidth) oval.dx = -oval.dx;
-  if (oval.y < 0 || oval.y + kOval > kHeight) oval.dy = -oval.dy;
+  if (oval.x < 0 || oval.x + kOval > width) oval.dx = -oval.dx;
+  if (oval.y < 0 || oval.y + kOval > height) oval.dy = -oval.dy;
   const RECT after = oval.Box();
   // The back buffer is filled afresh where it is painted; else the
   // window's background brush erases.
@@ -50,7 +51,7 @@ void Step(HWND hwnd) {
 }
 
 void PaintThroughBitmap(HDC dc, const RECT& dirty) {
-  if (back == nullptr) back = CreateCompatibleBitmap(dc, kWidth, kHeight);
+  if (back == nullptr) back = CreateCompatibleBitmap(dc, width, height);
   HDC mem = CreateCompatibleDC(dc);
   const HGDIOBJ old = SelectObject(mem, back);
   FillRect(mem, &dirty, GetSysColorBrush(COLOR_BTNFACE));
@@ -97,6 +98,9 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
   gdiplus = std::strstr(command_line, "--gdiplus") != nullptr;
+  const char* size = std::strstr(command_line, "--size ");
+  if (size == nullptr || std::sscanf(size, "--size %dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+    return 2;
   ULONG_PTR token = 0;
   Gdiplus::GdiplusStartupInput input;
   if (gdiplus) Gdiplus::GdiplusStartup(&token, &input, nullptr);
@@ -110,7 +114,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) 
   RegisterClassExW(&wc);
 
   constexpr DWORD kStyle = win32rt::FormWindow::kStyle, kExStyle = win32rt::FormWindow::kExStyle;
-  RECT frame{0, 0, kWidth, kHeight};
+  RECT frame{0, 0, width, height};
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
   HWND hwnd = CreateWindowExW(kExStyle, kClassName, L"Bare Win32", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);

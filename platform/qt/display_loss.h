@@ -24,4 +24,16 @@ void EndOnLostDisplay(const char* program);
 // them on.
 void EndIfLostDisplay(QtMsgType type, const QString& message);
 
+// While the application starts: Qt's X11 platform asks the server a series
+// of questions as it makes its connection, and when the server goes away
+// between two of them it takes a missing reply for granted and crashes
+// (Qt 6.4, in QXcbBasicConnection's constructor or in
+// QXcbScreen::updateColorSpaceAndEdid). From WatchDisplayWhileStarting until
+// EndWatchingDisplay, a crash while the X display `display_name` (nullptr:
+// DISPLAY) is gone ends the program as above, with the line and status 1;
+// any other crash stays a crash. Does nothing where that display cannot be
+// opened, which Qt then reports as ever.
+void WatchDisplayWhileStarting(const char* display_name);
+void EndWatchingDisplay();
+
 }  // namespace qtrt

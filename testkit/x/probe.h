@@ -20,9 +20,6 @@ namespace probe {
 
 using namespace std::chrono_literals;
 
-// Client sizes of the menu and the game window, in pixels.
-using geometry::kMenuW, geometry::kMenuH, geometry::kGameW, geometry::kGameH;
-
 inline double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // CPU time of a process, all its threads, in seconds: the first field of
@@ -64,13 +61,15 @@ inline Window WaitForWindow(XSession& x, const char* title, int w, int h, std::c
 }
 
 inline void ClickGo(XSession& x, Window menu) {
-  x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), std::to_string(geometry::kGoButton.x),
-         std::to_string(geometry::kGoButton.y), "click", "1"});
+  const geometry::Point go = geometry::Middle("frmMenu", "cmdGo");
+  x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), std::to_string(go.x), std::to_string(go.y),
+         "click", "1"});
 }
 
 // The ball's centre column (white pixels below the bricks) and the bat's
 // (dark pixels along its middle row); -1 when not found.
 inline void FindBallAndBat(const QImage& shot, int& ball_x, int& bat_x) {
+  const int kGameW = geometry::Game().width, kGameH = geometry::Game().height;
   long sum = 0, n = 0;
   for (int y = 120; y < kGameH; y += 2)
     for (int x = 0; x < kGameW; ++x)
@@ -91,9 +90,10 @@ struct BotMove {
   const char* key = nullptr;
 };
 inline BotMove NextBotMove(XSession& x, Window field) {
-  if (const Window menu = x.FindMapped("Quorrel", kMenuW, kMenuH); menu != 0) {
+  const geometry::Size menu_size = geometry::Menu();
+  if (const Window menu = x.FindMapped("Quorrel", menu_size.width, menu_size.height); menu != 0) {
     ClickGo(x, menu);
-    x.WaitFor([&] { return x.FindMapped("Quorrel", kMenuW, kMenuH) == 0; }, 5s);
+    x.WaitFor([&] { return x.FindMapped("Quorrel", menu_size.width, menu_size.height) == 0; }, 5s);
     x.Run({"xdotool", "windowactivate", "--sync", std::to_string(field)});
     return {true, nullptr};
   }

@@ -23,15 +23,16 @@ TEST(DisplayLoss, TheGameEndsWithOneLineAndStatusOne) {
     XSession x;
     Child game({QUORREL_BINARY}, WithQuietLeakReport(x.ClientEnvironment()));
     Window menu = 0;
-    ASSERT_TRUE(x.WaitFor([&] { return (menu = x.FindMapped("Quorrel", geometry::kMenu.width,
-                                                            geometry::kMenu.height)) != 0; },
+    ASSERT_TRUE(x.WaitFor([&] { return (menu = x.FindMapped("Quorrel", geometry::Menu().width,
+                                                            geometry::Menu().height)) != 0; },
                           20s))
         << game.Stderr();
     if (playing) {
-      ASSERT_EQ(x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), std::to_string(geometry::kGoButton.x),
-                       std::to_string(geometry::kGoButton.y), "click", "1"}),
+      const geometry::Point go = geometry::Middle("frmMenu", "cmdGo");
+      ASSERT_EQ(x.Run({"xdotool", "mousemove", "--window", std::to_string(menu), std::to_string(go.x),
+                       std::to_string(go.y), "click", "1"}),
                 0);
-      ASSERT_TRUE(x.WaitFor([&] { return x.FindMapped("Quorrel", geometry::kGame.width, geometry::kGame.height) != 0; },
+      ASSERT_TRUE(x.WaitFor([&] { return x.FindMapped("Quorrel", geometry::Game().width, geometry::Game().height) != 0; },
                             20s))
           << game.Stderr();
     }

@@ -104,8 +104,8 @@ TEST(Launch, EndsTheStartupSequenceAndHasTheWindowClassTheDesktopEntryNames) {
   EXPECT_EQ(heard.back(), "remove: ID=" + id);
 
   Window menu = 0;
-  ASSERT_TRUE(x.WaitFor([&] { return (menu = x.FindMapped("Quorrel", geometry::kMenu.width,
-                                                          geometry::kMenu.height)) != 0; },
+  ASSERT_TRUE(x.WaitFor([&] { return (menu = x.FindMapped("Quorrel", geometry::Menu().width,
+                                                          geometry::Menu().height)) != 0; },
                         20s))
       << game.Stderr();
   // StartupWMClass is the class by which a shell on X11 finds the entry of a

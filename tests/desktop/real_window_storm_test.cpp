@@ -33,15 +33,6 @@ struct Look {
   Kind kind;
   int width, height;
 };
-constexpr Look kLooks[] = {{Kind::Menu, geometry::kMenu.width, geometry::kMenu.height},
-                           {Kind::Game, geometry::kGame.width, geometry::kGame.height},
-                           {Kind::Pause, geometry::kPause.width, geometry::kPause.height},
-                           {Kind::HighScore, geometry::kHighScore.width, geometry::kHighScore.height}};
-// Buttons' middles, in pixels of their windows.
-constexpr int kGoX = geometry::kGoButton.x, kGoY = geometry::kGoButton.y;
-constexpr int kQuitX = geometry::kQuitButton.x, kQuitY = geometry::kQuitButton.y;
-constexpr int kOkayX = geometry::kOkayButton.x, kOkayY = geometry::kOkayButton.y;
-
 constexpr auto kStormTime = 20s;
 // A program that takes longer than this to answer is taken to hang.
 constexpr auto kAnswerTimeout = 20s;
@@ -61,6 +52,16 @@ class WindowsOfTheGame : public ::testing::Test {
   // window manager's, not the game's: the storm's window manager leaves the
   // clients' windows alone.
   XSession x{XSession::OpenboxConfigWithoutClickFocus()};
+
+  const Look kLooks[4] = {{Kind::Menu, geometry::Menu().width, geometry::Menu().height},
+                          {Kind::Game, geometry::Game().width, geometry::Game().height},
+                          {Kind::Pause, geometry::Pause().width, geometry::Pause().height},
+                          {Kind::HighScore, geometry::HighScore().width, geometry::HighScore().height}};
+  // Buttons' middles, in pixels of their windows.
+  const geometry::Point kGo = geometry::Middle("frmMenu", "cmdGo");
+  const geometry::Point kQuit = geometry::Middle("frmMenu", "CmdQuit");
+  const geometry::Point kOkay = geometry::Middle("frmNewHiscore", "Command1");
+  const geometry::Point kContinue = geometry::Middle("frmGamePaused", "Close");
 
   std::vector<Open> Windows() {
     x.WaitFor([] { return true; }, 0ms);  // take in what has happened
@@ -198,11 +199,11 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
       const std::vector<Open> open = Windows();
       const std::string before = Names(open);
       if (const Open* h = Find(open, Kind::HighScore)) {
-        ClickIn(*h, kOkayX, kOkayY);
+        ClickIn(*h, kOkay.x, kOkay.y);
       } else if (const Open* p = Find(open, Kind::Pause)) {
-        ClickIn(*p, p->width / 2, p->height / 2);
+        ClickIn(*p, kContinue.x, kContinue.y);
       } else if (const Open* m = Find(open, Kind::Menu)) {
-        ClickIn(*m, kGoX, kGoY);
+        ClickIn(*m, kGo.x, kGo.y);
       } else if (Find(open, Kind::Game) != nullptr) {
         return;
       }
@@ -270,7 +271,7 @@ TEST_F(WindowsOfTheGame, StaysResponsiveAndPlayableThroughAStormOfKeysAndClicks)
     const Open* pause = Find(now, Kind::Pause);
     if (pause == nullptr) continue;
     EXPECT_EQ(x.Title(pause->id), "Game paused...");
-    ClickIn(*pause, 20, 20);
+    ClickIn(*pause, kContinue.x, kContinue.y);
     ASSERT_TRUE(x.WaitFor([&] { return Find(Windows(), Kind::Pause) == nullptr; }, kAnswerTimeout)) << describe();
     played_on = Repaints(field);
     ASSERT_TRUE(played_on || Find(Windows(), Kind::Game) == nullptr)
@@ -382,7 +383,7 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
               QUORREL_BINARY},
              x.ClientEnvironment());
   ASSERT_TRUE(WaitForWindow(Kind::Menu, game, kSlow)) << game.Stderr();
-  ClickIn(*Find(Windows(), Kind::Menu), kGoX, kGoY);
+  ClickIn(*Find(Windows(), Kind::Menu), kGo.x, kGo.y);
   ASSERT_TRUE(WaitForWindow(Kind::Game, game, kSlow));
   const Open field = *Find(Windows(), Kind::Game);
 
@@ -391,7 +392,7 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
   Focus(field);
   Press(x.KeycodeOf(XK_p));
   ASSERT_TRUE(WaitForWindow(Kind::Pause, game, kSlow));
-  ClickIn(*Find(Windows(), Kind::Pause), 20, 20);
+  ClickIn(*Find(Windows(), Kind::Pause), kContinue.x, kContinue.y);
   ASSERT_TRUE(x.WaitFor([&] { return Find(Windows(), Kind::Pause) == nullptr; }, kSlow));
 
   // Lose the game: the bat pushed left at every turn misses the balls served
@@ -403,7 +404,7 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
         const auto open = Windows();
         if (Find(open, Kind::Menu) != nullptr || !game.Running()) return true;
         if (const Open* h = Find(open, Kind::HighScore)) {
-          ClickIn(*h, kOkayX, kOkayY);
+          ClickIn(*h, kOkay.x, kOkay.y);
         } else {
           Press(left);
           x.Ping(field.id, [&] { return game.Running(); }, kSlow);
@@ -413,7 +414,7 @@ TEST_F(WindowsOfTheGame, UnderValgrindFromStartUpToQuit) {
       kSlow * 3))
       << "the game never ended";
   ASSERT_TRUE(WaitForWindow(Kind::Menu, game, kSlow));
-  ClickIn(*Find(Windows(), Kind::Menu), kQuitX, kQuitY);
+  ClickIn(*Find(Windows(), Kind::Menu), kQuit.x, kQuit.y);
   EXPECT_EQ(game.Wait(kSlow), 0) << game.Stderr();
 
   // valgrind runs the program in its own process: the log of that pid.

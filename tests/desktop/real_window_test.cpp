@@ -17,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using geometry::kMenuW, geometry::kMenuH, geometry::kGameW, geometry::kGameH, geometry::kPauseW, geometry::kPauseH;
 constexpr auto kWindowTimeout = 20s;
 
 // Where a screenshot is kept for a look afterwards.
@@ -39,6 +38,11 @@ bool Any(const QImage& img, QRect r, Pred pred) {
 class RealWindow : public ::testing::Test {
  protected:
   XSession x;
+  const int kMenuW = geometry::Menu().width, kMenuH = geometry::Menu().height;
+  const int kGameW = geometry::Game().width, kGameH = geometry::Game().height;
+  const int kPauseW = geometry::Pause().width, kPauseH = geometry::Pause().height;
+  const geometry::Point kGoButton = geometry::Middle("frmMenu", "cmdGo");
+  const geometry::Point kContinueButton = geometry::Middle("frmGamePaused", "Close");
 
   Child StartGame() { return Child({QUORREL_BINARY}, WithQuietLeakReport(x.ClientEnvironment())); }
   Window WaitForWindow(const std::string& title, int w, int h) {
@@ -86,7 +90,7 @@ TEST_F(RealWindow, PlayPauseAndCloseTheGameWindow) {
   EXPECT_TRUE(x.WaitFor([&] { return Any(x.Grab(menu), QRect(8, 0, 257, 33), [](QColor c) { return c == Qt::red; }); },
                         kWindowTimeout));
   x.Grab(menu).save(Shot("menu"));
-  ClickAt(menu, geometry::kGoButton.x, geometry::kGoButton.y);
+  ClickAt(menu, kGoButton.x, kGoButton.y);
   const Window field = WaitForWindow("Quorrel", kGameW, kGameH);
   ASSERT_NE(field, 0u) << game.Stderr();
   const QPoint field_mid = Centre(field, kGameW, kGameH);
@@ -142,7 +146,7 @@ TEST_F(RealWindow, PlayPauseAndCloseTheGameWindow) {
   EXPECT_NEAR(pause_mid.y(), field_mid.y(), 16);
   EXPECT_TRUE(x.WaitFor([&] { return Any(x.Grab(pause), QRect(20, 10, 137, 21), Dark); }, kWindowTimeout));
   x.Grab(pause).save(Shot("pause"));
-  ClickAt(pause, 10, 30);
+  ClickAt(pause, kContinueButton.x, kContinueButton.y);
   EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Game paused...", kPauseW, kPauseH) == 0; }, kWindowTimeout));
 
   // Shown a second time, after the window manager has let it go, the pause
@@ -154,7 +158,7 @@ TEST_F(RealWindow, PlayPauseAndCloseTheGameWindow) {
   const auto again_states = x.AtomList(again, "_NET_WM_STATE");
   EXPECT_NE(std::find(again_states.begin(), again_states.end(), x.AtomNamed("_NET_WM_STATE_SKIP_TASKBAR")),
             again_states.end());
-  ClickAt(again, 10, 30);
+  ClickAt(again, kContinueButton.x, kContinueButton.y);
   EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Game paused...", kPauseW, kPauseH) == 0; }, kWindowTimeout));
 
   // The close box of the game window ends the program, quietly.
@@ -183,7 +187,7 @@ TEST_F(RealWindow, SharpAtScaleFactorTwo) {
              WithQuietLeakReport(x.ClientEnvironment({"QT_SCALE_FACTOR=2"})));
   const Window menu = WaitForWindow("Quorrel", kScale * kMenuW, kScale * kMenuH);
   ASSERT_NE(menu, 0u) << game.Stderr();
-  ClickAt(menu, kScale * geometry::kGoButton.x, kScale * geometry::kGoButton.y);
+  ClickAt(menu, kScale * kGoButton.x, kScale * kGoButton.y);
   const Window field = WaitForWindow("Quorrel", kScale * kGameW, kScale * kGameH);
   ASSERT_NE(field, 0u) << game.Stderr();
   QImage shot;

@@ -1,7 +1,7 @@
 // quorrel-record's two files: a write that fails cuts both back to the end
 // of the same step and stops the recorder there, with the file's name and the
 // system's reason, and what is left replays; a start that fails leaves an
-// earlier recording as it was. The files on their own, under a file-size
+// earlier recording as it was; a name that is not a regular file is refused. The files on their own, under a file-size
 // limit; then the real program on the real window, stopped by one.
 #include <gtest/gtest.h>
 
@@ -116,21 +116,53 @@ TEST(RecordingFiles, AFailedWriteCutsBothFilesBackToTheEndOfTheSameStep) {
   }
 }
 
+// Also with the longest OUT that leaves room for OUT.expected: the temporary
+// names are cut to the folder's name limit.
 TEST(RecordingFiles, PutInPlaceTheyReplaceAnEarlierRecording) {
-  const std::string dir = FreshDir("replace"), out = dir + "/rec.txt";
-  WriteFile(out, "earlier script\n");
-  WriteFile(out + ".expected", "earlier output\n");
-  Files f(out);
-  ASSERT_TRUE(f.files.Create());
-  ASSERT_TRUE(f.files.Append("# heading\n", ""));
-  EXPECT_EQ(ReadFile(out), "earlier script\n");  // not yet
-  ASSERT_TRUE(f.files.PutInPlace());
-  ASSERT_TRUE(f.files.Append("dump\n", "{}\n"));
-  EXPECT_TRUE(f.files.Close());
-  EXPECT_EQ(f.failures, std::vector<std::string>{});
-  EXPECT_EQ(ReadFile(out), "# heading\ndump\n");
-  EXPECT_EQ(ReadFile(out + ".expected"), "{}\n");
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"rec.txt", "rec.txt.expected"}));
+  const long name_max = pathconf(FreshDir("replace").c_str(), _PC_NAME_MAX);
+  ASSERT_GT(name_max, 9);
+  for (const std::string& name : {std::string("rec.txt"), std::string(static_cast<std::size_t>(name_max) - 9, 'r')}) {
+    SCOPED_TRACE(name.size());
+    const std::string dir = FreshDir("replace"), out = dir + "/" + name;
+    WriteFile(out, "earlier script\n");
+    WriteFile(out + ".expected", "earlier output\n");
+    Files f(out);
+    ASSERT_TRUE(f.files.Create());
+    ASSERT_TRUE(f.files.Append("# heading\n", ""));
+    EXPECT_EQ(ReadFile(out), "earlier script\n");  // not yet
+    ASSERT_TRUE(f.files.PutInPlace());
+    ASSERT_TRUE(f.files.Append("dump\n", "{}\n"));
+    EXPECT_TRUE(f.files.Close());
+    EXPECT_EQ(f.failures, std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(out), "# heading\ndump\n");
+    EXPECT_EQ(ReadFile(out + ".expected"), "{}\n");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{name, name + ".expected"}));
+  }
+}
+
+// What a name of the recording holds before the recorder starts.
+enum class Earlier { Absent, File, Directory, Fifo };
+
+void MakeEarlier(const std::string& path, Earlier what, const std::string& text) {
+  if (what == Earlier::File) WriteFile(path, text);
+  if (what == Earlier::Directory) mkdir(path.c_str(), 0755);
+  if (what == Earlier::Fifo) mkfifo(path.c_str(), 0644);
+}
+
+// The earlier file is still there as it was: the same bytes, or still a
+// directory or a FIFO.
+void ExpectEarlier(const std::string& path, Earlier what, const std::string& text) {
+  SCOPED_TRACE(path);
+  struct stat st {};
+  const bool there = stat(path.c_str(), &st) == 0;
+  EXPECT_EQ(there, what != Earlier::Absent);
+  if (what == Earlier::File) {
+    EXPECT_EQ(ReadFile(path), text);
+  } else if (what == Earlier::Directory) {
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+  } else if (what == Earlier::Fifo) {
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
 }
 
 TEST(RecordingFiles, AStartThatFailsLeavesAnEarlierRecordingAsItWas) {
@@ -139,21 +171,31 @@ TEST(RecordingFiles, AStartThatFailsLeavesAnEarlierRecordingAsItWas) {
   struct Case {
     const char* what;
     Stop stop;
-    bool expected_is_a_directory;
-    std::string out_in;   // the directory OUT names, relative to the fresh one
-    std::string failure;  // after "cannot write " and OUT: the rest of the message
+    Earlier script, expected;  // what rec.txt and rec.txt.expected are before
+    std::string out_in;        // the directory OUT names, relative to the fresh one
+    std::string failure;       // after "cannot write " and OUT: the rest of the message
   } cases[] = {
-      {"no such directory", Stop::Create, false, "/none", ": No such file or directory"},
-      {"the heading cannot be written", Stop::Heading, false, "", ": File too large"},
-      {"OUT.expected is a directory", Stop::PutInPlace, true, "", ".expected: Is a directory"},
-      {"the game cannot start", Stop::BeforePutInPlace, false, "", ""},
+      {"no such directory", Stop::Create, Earlier::File, Earlier::File, "/none", ": No such file or directory"},
+      {"the heading cannot be written", Stop::Heading, Earlier::File, Earlier::File, "", ": File too large"},
+      {"OUT.expected is a directory", Stop::Create, Earlier::File, Earlier::Directory, "",
+       ".expected: a directory, not a regular file"},
+      {"OUT is a directory", Stop::Create, Earlier::Directory, Earlier::File, "",
+       ": a directory, not a regular file"},
+      {"OUT is a FIFO", Stop::Create, Earlier::Fifo, Earlier::File, "", ": a FIFO, not a regular file"},
+      {"OUT.expected is a FIFO", Stop::Create, Earlier::File, Earlier::Fifo, "",
+       ".expected: a FIFO, not a regular file"},
+      // The new OUT.expected is in place when the new OUT cannot follow it.
+      {"the new script is gone when it is put in place", Stop::PutInPlace, Earlier::File, Earlier::File, "",
+       ": No such file or directory"},
+      {"the same with no earlier recording", Stop::PutInPlace, Earlier::Absent, Earlier::Absent, "",
+       ": No such file or directory"},
+      {"the game cannot start", Stop::BeforePutInPlace, Earlier::File, Earlier::File, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string dir = FreshDir("keep"), out = dir + c.out_in + "/rec.txt";
-    WriteFile(dir + "/rec.txt", earlier_script);
-    if (c.expected_is_a_directory) mkdir((dir + "/rec.txt.expected").c_str(), 0755);
-    else WriteFile(dir + "/rec.txt.expected", earlier_output);
+    MakeEarlier(dir + "/rec.txt", c.script, earlier_script);
+    MakeEarlier(dir + "/rec.txt.expected", c.expected, earlier_output);
     const std::set<std::string> before = Names(dir);
     {
       Files f(out);
@@ -165,7 +207,9 @@ TEST(RecordingFiles, AStartThatFailsLeavesAnEarlierRecordingAsItWas) {
       } else if (created) {
         EXPECT_TRUE(f.files.Append("# a heading\n", ""));
       }
-      if (c.stop == Stop::PutInPlace) {
+      if (created && c.stop == Stop::PutInPlace) {
+        for (const std::string& name : Names(dir))
+          if (name.starts_with("rec.txt.new-")) unlink((dir + "/" + name).c_str());
         EXPECT_FALSE(f.files.PutInPlace());
       }
       const std::vector<std::string> failures =
@@ -173,11 +217,28 @@ TEST(RecordingFiles, AStartThatFailsLeavesAnEarlierRecordingAsItWas) {
       EXPECT_EQ(f.failures, failures);
     }
     EXPECT_EQ(Names(dir), before);  // no temporary left behind
-    EXPECT_EQ(ReadFile(dir + "/rec.txt"), earlier_script);
-    if (!c.expected_is_a_directory) {
-      EXPECT_EQ(ReadFile(dir + "/rec.txt.expected"), earlier_output);
-    }
+    ExpectEarlier(dir + "/rec.txt", c.script, earlier_script);
+    ExpectEarlier(dir + "/rec.txt.expected", c.expected, earlier_output);
   }
+}
+
+// A device is refused as it is found, before a temporary name beside it is
+// tried: nothing is made in /dev, even by root, and /dev/null stays a device.
+TEST(RecordingFiles, ADeviceIsRefusedAndLeftAsItIs) {
+  auto nulls = [] {
+    std::set<std::string> names;
+    for (const std::string& name : Names("/dev"))
+      if (name.starts_with("null")) names.insert(name);
+    return names;
+  };
+  const std::set<std::string> before = nulls();
+  Files f("/dev/null");
+  ASSERT_FALSE(f.files.Create());
+  EXPECT_EQ(f.failures, std::vector<std::string>{"cannot write /dev/null: a character device, not a regular file"});
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(nulls(), before);
 }
 
 // --- the real program --------------------------------------------------------
@@ -206,14 +267,16 @@ TEST(Record, AFileThatCannotGrowStopsThePlayAtOnceAndWhatWasWrittenReplays) {
   // Enough for the start and a few dozen ticks, far less than a game.
   Child recorder({"prlimit", "--fsize=20000", QUORREL_RECORD, out}, WithQuietLeakReport(x.ClientEnvironment()));
   Window menu = 0;
+  const geometry::Size menu_size = geometry::Menu();
   ASSERT_TRUE(x.WaitFor([&] {
     for (const auto& [id, client] : x.Clients())
-      if (client.mapped && client.width == geometry::kMenuW && client.height == geometry::kMenuH) menu = id;
+      if (client.mapped && client.width == menu_size.width && client.height == menu_size.height) menu = id;
     return menu != 0 || !recorder.Running();
   }, 20s) && menu != 0) << recorder.Stderr();
   int left = 0, top = 0;
   x.RootPosition(menu, left, top);
-  x.FakeClick(left + geometry::kGoButton.x, top + geometry::kGoButton.y, 1);
+  const geometry::Point go = geometry::Middle("frmMenu", "cmdGo");
+  x.FakeClick(left + go.x, top + go.y, 1);
 
   // Ticks come by themselves once the game is on: the limit is met soon.
   const int status = recorder.Wait(60s);
@@ -230,6 +293,44 @@ TEST(Record, AFileThatCannotGrowStopsThePlayAtOnceAndWhatWasWrittenReplays) {
   EXPECT_EQ(Replay(out, replay_status), expected);
   EXPECT_EQ(replay_status, 0);
   EXPECT_EQ(Names(dir), (std::set<std::string>{"rec.txt", "rec.txt.expected"}));
+}
+
+// Refused before the program starts: no display is given, so a name let
+// through would end the run with status 1 rather than reach the files.
+TEST(Record, ANameThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+  const std::string earlier_output = "ended\n";
+  struct Case {
+    const char* what;
+    Earlier script, expected;
+    const char* kind;
+  } cases[] = {
+      {"OUT is a FIFO", Earlier::Fifo, Earlier::Absent, "a FIFO"},
+      {"OUT is a directory, an earlier OUT.expected beside it", Earlier::Directory, Earlier::File, "a directory"},
+      {"OUT.expected is a FIFO", Earlier::Absent, Earlier::Fifo, "a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = FreshDir("refused"), out = dir + "/rec.txt";
+    MakeEarlier(out, c.script, "");
+    MakeEarlier(out + ".expected", c.expected, earlier_output);
+    const std::set<std::string> before = Names(dir);
+    Child recorder({QUORREL_RECORD, out}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"});
+    EXPECT_EQ(recorder.Wait(30s), 4);
+    const std::string which = c.script != Earlier::Absent ? out : out + ".expected";
+    EXPECT_EQ(recorder.Stderr(), "quorrel-record: cannot write " + which + ": " + c.kind + ", not a regular file\n");
+    EXPECT_EQ(Names(dir), before);
+    ExpectEarlier(out, c.script, "");
+    ExpectEarlier(out + ".expected", c.expected, earlier_output);
+  }
+}
+
+TEST(Record, ADeviceIsRefusedAndLeftAsItIs) {
+  Child recorder({QUORREL_RECORD, "/dev/null"}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"});
+  EXPECT_EQ(recorder.Wait(30s), 4);
+  EXPECT_EQ(recorder.Stderr(), "quorrel-record: cannot write /dev/null: a character device, not a regular file\n");
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST(Record, WithNoDisplayAnEarlierRecordingIsKept) {

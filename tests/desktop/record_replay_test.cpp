@@ -54,8 +54,6 @@ namespace steering = testkit::steering;
 
 constexpr int kStartingHighScore = 150;
 constexpr auto kWindowTimeout = 20s;
-// A click anywhere in the pause window goes on.
-constexpr geometry::Point kAnywhere{20, 20};
 // How long the bot may take to clear a level and beat the high score.
 constexpr auto kPlayBudget = 420s;
 
@@ -223,11 +221,11 @@ class RecordAndReplay : public ::testing::Test {
   }
   // The menu's button, then the game window with the keyboard.
   void Go() {
-    ASSERT_TRUE(WaitForWindow(geometry::kMenu)) << recorder_->Stderr();
-    ClickIn(geometry::kMenu, geometry::kGoButton);
-    ASSERT_TRUE(WaitUntilGone(geometry::kMenu));
-    ASSERT_TRUE(WaitForWindow(geometry::kGame));
-    Activate(geometry::kGame);
+    ASSERT_TRUE(WaitForWindow(geometry::Menu())) << recorder_->Stderr();
+    ClickIn(geometry::Menu(), geometry::Middle("frmMenu", "cmdGo"));
+    ASSERT_TRUE(WaitUntilGone(geometry::Menu()));
+    ASSERT_TRUE(WaitForWindow(geometry::Game()));
+    Activate(geometry::Game());
   }
 
   // --- what the recorder has taken down so far ---
@@ -304,13 +302,13 @@ class RecordAndReplay : public ::testing::Test {
     int last_dy = 0, brick = -1;
     while (Clock::now() < until) {
       if (!recorder_->Running()) return Stop::Ended;
-      if (Find(geometry::kMenu)) return Stop::Menu;
-      if (Find(geometry::kHighScore)) return Stop::HighScore;
-      if (const std::optional<Window> pause = Find(geometry::kPause)) {
+      if (Find(geometry::Menu())) return Stop::Menu;
+      if (Find(geometry::HighScore())) return Stop::HighScore;
+      if (const std::optional<Window> pause = Find(geometry::Pause())) {
         if (x.Title(*pause).rfind("Prepare for level ", 0) == 0) ++announcements_;
-        ClickIn(geometry::kPause, kAnywhere);
-        WaitUntilGone(geometry::kPause);
-        if (Find(geometry::kGame)) Activate(geometry::kGame);
+        ClickIn(geometry::Pause(), geometry::Middle("frmGamePaused", "Close"));
+        WaitUntilGone(geometry::Pause());
+        if (Find(geometry::Game())) Activate(geometry::Game());
         continue;
       }
       const std::optional<State> s = Now();
@@ -385,11 +383,11 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
   }
   // P and Continue...
   Tap(XK_p);
-  ASSERT_TRUE(WaitForWindow(geometry::kPause));
-  EXPECT_EQ(x.Title(*Find(geometry::kPause)), "Game paused...");
-  ClickIn(geometry::kPause, kAnywhere);
-  ASSERT_TRUE(WaitUntilGone(geometry::kPause));
-  Activate(geometry::kGame);
+  ASSERT_TRUE(WaitForWindow(geometry::Pause()));
+  EXPECT_EQ(x.Title(*Find(geometry::Pause())), "Game paused...");
+  ClickIn(geometry::Pause(), geometry::Middle("frmGamePaused", "Close"));
+  ASSERT_TRUE(WaitUntilGone(geometry::Pause()));
+  Activate(geometry::Game());
 
   // A ball lost with the left arrow held down: the bat runs to the wall. The
   // key goes down as the ball leaves the bat, so that it is held long enough
@@ -423,7 +421,7 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
     new_high_score = Now().value_or(State{}).high_score;
     EXPECT_GT(new_high_score, kStartingHighScore);
     // The name box takes the typing; "Pim" is selected, so it goes.
-    Activate(geometry::kHighScore);
+    Activate(geometry::HighScore());
     Type(U"Ann Lee");
     EXPECT_TRUE(x.WaitFor([&] { return Now().value_or(State{}).name_box == "\"Ann Lee\""; }, kWindowTimeout))
         << last_dump_;
@@ -431,8 +429,8 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
     const std::string with_smile = std::string("\"Ann Lee ") + kSmileUtf8 + "\"";
     EXPECT_TRUE(x.WaitFor([&] { return Now().value_or(State{}).name_box == with_smile; }, kWindowTimeout))
         << last_dump_;
-    ClickIn(geometry::kHighScore, geometry::kOkayButton);
-    ASSERT_TRUE(WaitUntilGone(geometry::kHighScore));
+    ClickIn(geometry::HighScore(), geometry::Middle("frmNewHiscore", "Command1"));
+    ASSERT_TRUE(WaitUntilGone(geometry::HighScore()));
   }
 
   // The menu of the game over, Go! again, one more game over, and Quit!.
@@ -441,7 +439,7 @@ TEST_F(RecordAndReplay, TheRunnerPrintsExactlyWhatTheDesktopGameWentThrough) {
   stop = Play([](const State&) { return false; }, Aim::Miss, 120s);
   ASSERT_EQ(stop, Stop::Menu);
   ++game_overs;
-  ClickIn(geometry::kMenu, geometry::kQuitButton);
+  ClickIn(geometry::Menu(), geometry::Middle("frmMenu", "CmdQuit"));
   ASSERT_EQ(recorder_->Wait(kWindowTimeout), 0) << recorder_->Stderr();
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
 

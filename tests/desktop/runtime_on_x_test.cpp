@@ -2,6 +2,9 @@
 // manager: what only a real window system shows, such as the server's word
 // on a window coming after the runtime has acted on that window again.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/display_loss.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/qt_runtime.h"
 #include "testkit/x/x_session.h"
@@ -140,6 +144,52 @@ TEST(RuntimeOnX, ADialogShownAgainWhileItsUnmappingIsStillToComeComesBackWithout
   g_said = nullptr;
   EXPECT_TRUE(shown_again);
   EXPECT_EQ(said, std::vector<std::string>{});
+}
+
+// Qt's X11 platform can crash when its server goes away while it makes its
+// connection, taking a missing reply for granted. While the program starts,
+// such a crash ends it with the lost-display line and status 1; a crash with
+// the server still there stays a crash. A child process watches the display
+// as the program does, and then faults as Qt does.
+TEST(DisplayLossWhileStarting, ACrashEndsWithTheLineOnlyWhenTheServerIsGone) {
+  for (const bool gone : {true, false}) {
+    SCOPED_TRACE(gone ? "the server gone" : "the server still there");
+    XSession x;
+    int err[2], ready[2], go[2];
+    ASSERT_EQ(pipe(err), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(err[1], STDERR_FILENO);
+      qtrt::EndOnLostDisplay("quorrel");
+      qtrt::WatchDisplayWhileStarting(x.DisplayName().c_str());
+      char byte = 0;
+      if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(70);
+      // Unmapped memory, which no sanitizer takes for a fault of its own.
+      void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      *static_cast<volatile char*>(page) = 1;
+      _exit(71);
+    }
+    for (const int fd : {err[1], ready[1], go[0]}) close(fd);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    if (gone) x.KillServer();
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+    for (const int fd : {err[0], ready[0], go[1]}) close(fd);
+    if (gone) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      EXPECT_EQ(said, "quorrel: the connection to the display was lost\n");
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status)) << status << " " << said;  // SIGSEGV; SIGABRT after AddressSanitizer's report
+    }
+  }
 }
 
 }  // namespace

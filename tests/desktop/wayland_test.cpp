@@ -26,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using View = WaylandSession::View;
 
-using geometry::kMenuW, geometry::kMenuH, geometry::kGameW, geometry::kGameH, geometry::kPauseW, geometry::kPauseH;
 constexpr auto kTimeout = 20s;
 // Linux input event codes.
 constexpr unsigned kKeyRight = 106, kKeyP = 25;
@@ -160,6 +159,10 @@ TEST(Wayland, PlaysNativelyUnderSway) {
   const int pid = game.Pid();
 
   // The menu first, at its size, and nothing else of the program's.
+  const int kMenuW = geometry::Menu().width, kMenuH = geometry::Menu().height;
+  const int kGameW = geometry::Game().width, kGameH = geometry::Game().height;
+  const int kPauseW = geometry::Pause().width, kPauseH = geometry::Pause().height;
+  const geometry::Point go = geometry::Middle("frmMenu", "cmdGo");
   std::optional<View> menu;
   ASSERT_TRUE(WaitFor(game, [&] { return (menu = wl->Find(pid, "Quorrel", kMenuW, kMenuH)).has_value() || !game.Running(); }))
       << Split(game.Stderr()).other;
@@ -171,7 +174,7 @@ TEST(Wayland, PlaysNativelyUnderSway) {
   // Once drawn where it settled, the window takes input: Go!.
   ASSERT_TRUE(WaitFor(game, [&] { return Settled(*wl, pid, "Quorrel", menu); }));
   EXPECT_EQ(menu->content.size(), QSize(kMenuW, kMenuH));
-  wl->Click(menu->content.x() + geometry::kGoButton.x, menu->content.y() + geometry::kGoButton.y);
+  wl->Click(menu->content.x() + go.x, menu->content.y() + go.y);
   std::optional<View> field;
   ASSERT_TRUE(WaitFor(game, [&] { return (field = wl->Find(pid, "Quorrel", kGameW, kGameH)).has_value(); }))
       << Split(game.Stderr()).other;
@@ -241,7 +244,8 @@ TEST(Wayland, RunsThroughXWhereTheCompositorDrawsNoTitleBars) {
     Child game({QUORREL_BINARY}, WithQuietLeakReport({"WAYLAND_DISPLAY=" + runtime + "/wayland-test",
                                                   "DISPLAY=" + x.DisplayName(), "QT_QPA_PLATFORM"}));
     Window menu = 0;
-    EXPECT_TRUE(x.WaitFor([&] { return (menu = x.FindMapped("Quorrel", kMenuW, kMenuH)) != 0 || !game.Running(); },
+    const geometry::Size menu_size = geometry::Menu();
+    EXPECT_TRUE(x.WaitFor([&] { return (menu = x.FindMapped("Quorrel", menu_size.width, menu_size.height)) != 0 || !game.Running(); },
                           kTimeout));
     ASSERT_NE(menu, 0u) << game.Stderr();
     x.RequestClose(menu);

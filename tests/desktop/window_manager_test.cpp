@@ -17,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using geometry::kMenuW, geometry::kMenuH, geometry::kGameW, geometry::kGameH, geometry::kPauseW, geometry::kPauseH;
 constexpr auto kWindowTimeout = 20s;
 
 // A property of 32-bit items (windows, cardinals) as a list.
@@ -37,6 +36,12 @@ std::vector<long> Longs(XSession& x, Window w, const char* property, Atom type) 
 
 class WindowManager : public ::testing::Test {
  protected:
+  const int kMenuW = geometry::Menu().width, kMenuH = geometry::Menu().height;
+  const int kGameW = geometry::Game().width, kGameH = geometry::Game().height;
+  const int kPauseW = geometry::Pause().width, kPauseH = geometry::Pause().height;
+  const geometry::Point kGoButton = geometry::Middle("frmMenu", "cmdGo");
+  const geometry::Point kContinueButton = geometry::Middle("frmGamePaused", "Close");
+
   std::vector<std::string> Environment(XSession& x) { return WithQuietLeakReport(x.ClientEnvironment()); }
   Window WaitForWindow(XSession& x, const std::string& title, int w, int h) {
     Window found = 0;
@@ -67,7 +72,7 @@ class WindowManager : public ::testing::Test {
   // A click in the pause window continues the game; the close box of the
   // game window then ends the program with status 0 and nothing said.
   void ContinueThenCloseQuietly(XSession& x, Child& game, Window pause, Window field) {
-    Click(x, pause, kPauseW / 2, kPauseH / 2);
+    Click(x, pause, kContinueButton.x, kContinueButton.y);
     EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Game paused...", kPauseW, kPauseH) == 0; }, kWindowTimeout));
     x.RequestClose(field);
     EXPECT_EQ(game.Wait(kWindowTimeout), 0);
@@ -92,7 +97,7 @@ TEST_F(WindowManager, ThePauseWindowStaysAboveTheGameWindowWhenTheGameWindowIsCl
   EXPECT_FALSE(XGetTransientForHint(x.Dpy(), menu, &leader) && leader != 0 &&
                leader != DefaultRootWindow(x.Dpy()) && x.Clients().count(leader) && x.Clients().at(leader).mapped)
       << "the start-up menu has no window of the game to be transient for";
-  Click(x, menu, geometry::kGoButton.x, geometry::kGoButton.y);
+  Click(x, menu, kGoButton.x, kGoButton.y);
   const Window field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
   ASSERT_NE(field, 0u) << game.Stderr();
   PressP(x, field);
@@ -107,10 +112,11 @@ TEST_F(WindowManager, ThePauseWindowStaysAboveTheGameWindowWhenTheGameWindowIsCl
   ASSERT_TRUE(x.WaitFor([&] { return StackPosition(stacking(), pause) > StackPosition(stacking(), field); },
                         kWindowTimeout));
 
-  // A click on the game window, away from the pause window: the window
-  // manager raises the game window and, with it, its transient above it.
+  // A click on the game window, away from the pause window (halfway between
+  // the left edges of the two): the window manager raises the game window
+  // and, with it, its transient above it.
   const std::vector<long> before = stacking();
-  Click(x, field, 20, 300);
+  Click(x, field, (kGameW - kPauseW) / 4, kGameH / 2);
   // Give the window manager the time to restack, if it is going to.
   x.WaitFor([&] { return stacking() != before; }, 2s);
   const std::vector<long> now = stacking();
@@ -133,7 +139,7 @@ TEST_F(WindowManager, OnA320By240ScreenEveryTitleBarAndCloseBoxStaysOnTheScreen)
   const QRect menu_frame = Frame(x, menu, kMenuW, kMenuH);
   EXPECT_TRUE(screen.contains(menu_frame)) << menu_frame.x() << "," << menu_frame.y();
 
-  Click(x, menu, geometry::kGoButton.x, geometry::kGoButton.y);
+  Click(x, menu, kGoButton.x, kGoButton.y);
   const Window field = WaitForWindow(x, "Quorrel", kGameW, kGameH);
   ASSERT_NE(field, 0u) << game.Stderr();
   const QRect field_frame = Frame(x, field, kGameW, kGameH);

@@ -33,7 +33,7 @@ TEST(Painting, PlayfieldAtANewGame) {
   });
   s.CloseGameWindow();
   s.RunProgram();
-  ASSERT_EQ(shot.size(), QSize(geometry::kGame.width, geometry::kGame.height));
+  ASSERT_EQ(shot.size(), QSize(geometry::Game().width, geometry::Game().height));
   const QColor black(Qt::black), white(Qt::white), red(Qt::red);
   const QColor back = shot.pixelColor(470, 300);  // the window's own background
 
@@ -78,7 +78,7 @@ TEST(Painting, PlayfieldAtANewGame) {
   EXPECT_EQ(shot.pixelColor(0, 20), black);
   EXPECT_EQ(shot.pixelColor(200, 32), black);
   // Left-aligned: the text starts near the left and ends well before the right.
-  int first_red = geometry::kGame.width, last_red = 0;
+  int first_red = geometry::Game().width, last_red = 0;
   for (int y = 1; y < 32; ++y)
     for (int x = 1; x < 470; ++x)
       if (shot.pixelColor(x, y) == red) first_red = std::min(first_red, x), last_red = std::max(last_red, x);
@@ -157,7 +157,7 @@ TEST(Painting, RepaintingWhatChangedLeavesTheWholePicture) {
   });
   s.CloseGameWindow();
   s.RunProgram();
-  ASSERT_EQ(on_screen.size(), QSize(geometry::kGame.width, geometry::kGame.height));
+  ASSERT_EQ(on_screen.size(), QSize(geometry::Game().width, geometry::Game().height));
   on_screen = on_screen.convertToFormat(QImage::Format_RGB32);
   whole = whole.convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(whole.size(), on_screen.size());
@@ -177,7 +177,7 @@ TEST(Painting, SharpAtTwiceThePixelRatio) {
   s.StartPlay();
   s.drive.Then("paint at ratio 2", [&] {
     s.p.frmGame.tmrGameSpeed.Enabled(vb::False);
-    shot = QImage(952, 700, QImage::Format_ARGB32_Premultiplied);
+    shot = QImage(2 * geometry::Game().width, 2 * geometry::Game().height, QImage::Format_ARGB32_Premultiplied);
     shot.setDevicePixelRatio(2);
     shot.fill(Qt::transparent);
     QPainter painter(&shot);

@@ -58,7 +58,7 @@ TEST(QtGame, ThePlayfieldPaintedAheadUnderTheMenuIsTheOneShownAfterGo) {
                [&] { shown = s.Win(s.p.frmGame)->grab().toImage().convertToFormat(QImage::Format_RGB32); });
   s.CloseGameWindow();
   s.RunProgram();
-  ASSERT_EQ(ahead.size(), QSize(476, 350));
+  ASSERT_EQ(ahead.size(), QSize(geometry::Game().width, geometry::Game().height));
   ASSERT_EQ(shown.size(), ahead.size());
   const int below_score_bar = static_cast<int>(forms::TwipsToPixels(s.p.frmGame.ScoreBar.Height)) + 1;
   int differ = 0;
@@ -126,8 +126,10 @@ TEST(QtGame, ArrowKeysChangeTheBatsCourseAtTheNextTicks) {
 // P stops the timer and opens the pause window over the game; while it is
 // open the game takes no keys; a click anywhere in it continues the game.
 TEST(QtGame, PPausesAndAClickAnywhereInThePauseWindowContinues) {
-  const QSize pause_px(177, 41);
-  const std::vector<QPoint> spots = {{1, 1}, {pause_px.width() - 2, pause_px.height() - 2}, {88, 20}, {170, 3}};
+  const QSize pause_px(geometry::Pause().width, geometry::Pause().height);
+  const std::vector<QPoint> spots = {
+      {1, 1}, {pause_px.width() - 2, pause_px.height() - 2}, {pause_px.width() / 2, pause_px.height() / 2},
+      {pause_px.width() - 7, 3}};
   Session s;
   s.StartPlay();
   for (const QPoint& spot : spots) {
@@ -210,13 +212,13 @@ QSize ClientSize(geometry::Size s) { return {s.width, s.height}; }
 TEST(QtGame, WindowsHaveTheirDeclaredLooks) {
   const std::vector<WindowLook> looks = {
       {"frmMenu",
-       ClientSize(geometry::kMenu),
+       ClientSize(geometry::Menu()),
        {{"cmdGo", "Start the game..."}, {"CmdQuit", "Quit the game!"}, {"lblHiscore", "The current highest score!"}},
        {"cmdGo", "CmdQuit"}},
-      {"frmGame", ClientSize(geometry::kGame), {}, {}},
-      {"frmGamePaused", ClientSize(geometry::kPause), {{"Close", "Well, what do you think this button does?"}}, {"Close"}},
+      {"frmGame", ClientSize(geometry::Game()), {}, {}},
+      {"frmGamePaused", ClientSize(geometry::Pause()), {{"Close", "Well, what do you think this button does?"}}, {"Close"}},
       {"frmNewHiscore",
-       ClientSize(geometry::kHighScore),
+       ClientSize(geometry::HighScore()),
        {{"NewHiScore", "Type your name here..."}, {"Command1", "Continue..."}, {"Label1", "What's your name?"}},
        {"NewHiScore", "Command1"}},
   };

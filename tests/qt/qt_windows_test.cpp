@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "session.h"
+#include "testkit/window_geometry.h"
 #include "tests/name_box_cases.h"
 
 namespace {
@@ -85,24 +86,25 @@ TEST(QtWindows, EveryDialogOverTheGameWindowHasItAsItsParent) {
 // A window manager may give the pause window more room than it asks for (a
 // minimum window size); a click anywhere in it still continues.
 TEST(QtWindows, AClickInTheStripBelowTheButtonOfAnEnlargedPauseWindowContinues) {
+  // Sway gave it 50 pixels of height through XWayland.
+  const QSize as_sway(geometry::Pause().width, 50);
   Session s;
   QSize enlarged;
   s.StartPlay();
   s.drive.Then("press P", [&] { s.Key(Qt::Key_P); });
   s.drive.When("the pause window is shown", [&] { return s.Shown(s.p.frmGamePaused); }, [&] {
-    QWindow* window = s.Win(s.p.frmGamePaused)->windowHandle();
-    window->resize(177, 50);  // as sway's XWayland sized it
+    s.Win(s.p.frmGamePaused)->windowHandle()->resize(as_sway);
   });
-  s.drive.When("the window has its new size", [&] { return s.Win(s.p.frmGamePaused)->height() == 50; }, [&] {
+  s.drive.When("the window has its new size", [&] { return s.Win(s.p.frmGamePaused)->height() == as_sway.height(); }, [&] {
     enlarged = s.Win(s.p.frmGamePaused)->size();
-    QTest::mouseClick(s.Win(s.p.frmGamePaused)->windowHandle(), Qt::LeftButton, {}, QPoint(170, 47));
+    QTest::mouseClick(s.Win(s.p.frmGamePaused)->windowHandle(), Qt::LeftButton, {}, QPoint(as_sway.width() - 7, as_sway.height() - 3));
   });
   s.drive.When("the game goes on", [&] { return !s.Shown(s.p.frmGamePaused); }, [&] {
     EXPECT_EQ(s.p.frmGame.tmrGameSpeed.Enabled(), vb::True);
   });
   s.CloseGameWindow();
   s.RunProgram();
-  EXPECT_EQ(enlarged, QSize(177, 50));
+  EXPECT_EQ(enlarged, as_sway);
 }
 
 void PutIntoTheBox(QLineEdit* edit, const name_box::Case& c) {

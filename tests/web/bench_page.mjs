@@ -10,19 +10,20 @@
 // was painted is given beside it.
 //   QUORREL_WEB=build-web node tests/web/bench_page.mjs [ROUNDS]
 import {gzipSync} from 'node:zlib';
-import {clickControl, openBrowser, waitForWindow} from './page_session.mjs';
+import {clickControl, clientBox, openBrowser, waitForWindow} from './page_session.mjs';
 
 const kRounds = Number(process.argv[2] || 5);
 const kPeriodMs = 60;
 const kPlayMs = 4000;
 
-// The bare page: the game window's client size, one oval moved on every tick.
-const kBare = `<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>
+// The bare page: a canvas of the game window's client size (as the game's
+// page laid it out) in the middle of the page, one oval moved on every tick.
+const bare = ({width, height}) => `<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>
 <body style="margin:0;background:#3a6ea5">
-<canvas id="c" style="position:absolute;left:212px;top:175px;width:476px;height:350px;background:#f0f0f0"></canvas>
+<canvas id="c" style="position:absolute;left:calc(50% - ${width / 2}px);top:calc(50% - ${height / 2}px);width:${width}px;height:${height}px;background:#f0f0f0"></canvas>
 <script>
 const c = document.getElementById('c'), d = devicePixelRatio || 1;
-c.width = Math.round(476 * d); c.height = Math.round(350 * d);
+c.width = Math.round(${width} * d); c.height = Math.round(${height} * d);
 const ctx = c.getContext('2d');
 let x = 0, deadline = performance.now() + ${kPeriodMs};
 function draw() {
@@ -30,7 +31,7 @@ function draw() {
   ctx.clearRect(0, 0, c.width, c.height);
   ctx.setTransform(d, 0, 0, d, 0, 0);
   ctx.beginPath();
-  ctx.ellipse(20 + (x % 430), 120, 8.5, 8.5, 0, 0, 2 * Math.PI);
+  ctx.ellipse(20 + (x % ${width - 46}), 120, 8.5, 8.5, 0, 0, 2 * Math.PI);
   ctx.fillStyle = '#fff'; ctx.fill(); ctx.strokeStyle = '#000'; ctx.stroke();
 }
 function tick() {
@@ -80,14 +81,17 @@ async function busyMs(cdp) {
   return metrics.find((m) => m.name === 'TaskDuration').value * 1000;
 }
 
-async function measure(session, bare, sizes) {
+// Measures the game's page, or with `field` (the game window's client box, as
+// the game's page showed it) the bare page.
+async function measure(session, field, sizes) {
+  const bare = field !== null;
   const page = await session.browser.newPage();
   await page.evaluateOnNewDocument(watchFrames);
   if (bare) {
     // The game page's service worker would answer for the bare page too.
     await page.setBypassServiceWorker(true);
     await page.setRequestInterception(true);
-    page.on('request', (r) => r.respond({status: 200, contentType: 'text/html', body: kBare}));
+    page.on('request', (r) => r.respond({status: 200, contentType: 'text/html', body: bare(field)}));
   } else if (sizes) {
     page.on('response', async (r) => {
       try {
@@ -108,6 +112,7 @@ async function measure(session, bare, sizes) {
     load = await page.evaluate(() => window.__firstPaint);
     await clickControl(page, 'frmMenu', 'cmdGo');
     await waitForWindow(page, 'frmGame');
+    field = await clientBox(page, 'frmGame');
   }
   await page.evaluate(() => { window.__frames = []; window.__paints = []; });
   const busy0 = await busyMs(cdp);
@@ -117,17 +122,19 @@ async function measure(session, bare, sizes) {
   const [frames, paints] = await page.evaluate(() => [window.__frames, window.__paints]);
   await page.close();
   const gaps = (ts) => ts.slice(1).map((t, i) => Math.abs(t - ts[i] - kPeriodMs));
-  return {load, errors: gaps(frames), paintErrors: gaps(paints), busy};
+  return {load, errors: gaps(frames), paintErrors: gaps(paints), busy, field};
 }
 
 const session = await openBrowser();
 const sizes = new Map();
 const results = {game: {load: [], errors: [], paintErrors: [], busy: []},
                  bare: {load: [], errors: [], paintErrors: [], busy: []}};
+let field = null;  // the game window's client box, from the game's first round
 try {
   for (let round = 0; round < kRounds; ++round) {
     for (const which of ['game', 'bare']) {
-      const r = await measure(session, which === 'bare', round === 0 ? sizes : null);
+      const r = await measure(session, which === 'bare' ? field : null, round === 0 ? sizes : null);
+      if (which === 'game') field ??= r.field;
       results[which].load.push(r.load);
       results[which].errors.push(...r.errors);
       results[which].paintErrors.push(...r.paintErrors);

@@ -1,11 +1,15 @@
 // Prints the shared case tables as one JSON object, for the page's tests to
 // drive on the real page: {"nameBox": [...], "closing": {"closings": [...],
-// "phases": [...]}}. Built for node with the rest of the browser build.
+// "phases": [...]}, "clientSize": {"frmMenu": [width, height], ...}}, the
+// last the windows' client areas in pixels. Built for node with the rest of
+// the browser build.
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <string>
+#include <utility>
 
+#include "testkit/window_geometry.h"
 #include "tests/closing_phases.h"
 #include "tests/name_box_cases.h"
 
@@ -83,7 +87,15 @@ int main() {
     out += "]}";
     sep = ",";
   }
-  out += "]}}\n";
+  out += "]},\"clientSize\":{";
+  sep = "";
+  for (const auto& [form, size] : {std::pair{"frmMenu", geometry::Menu()}, std::pair{"frmGame", geometry::Game()},
+                                   std::pair{"frmGamePaused", geometry::Pause()},
+                                   std::pair{"frmNewHiscore", geometry::HighScore()}}) {
+    out += sep + Json(form) + ":[" + std::to_string(size.width) + "," + std::to_string(size.height) + "]";
+    sep = ",";
+  }
+  out += "}}\n";
   std::cout << out;
   return std::cout.good() ? 0 : 1;
 }

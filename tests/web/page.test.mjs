@@ -11,6 +11,9 @@ import {
   stateCommand, ticks, waitForWindow,
 } from './page_session.mjs';
 
+const kTables = JSON.parse(execFileSync(join(import.meta.dirname, 'node-wasm'),
+    [join(process.env.QUORREL_WASM_BUILD || '', 'tests/web/web_case_tables.js')], {encoding: 'utf8'}));
+
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // The bat's middle, in CSS pixels: the mean x of the black pixels of a row
@@ -57,7 +60,7 @@ test('the real page plays from the menu to its end', async () => {
     assert.match(await page.$eval('[data-form="frmMenu"] .words', (e) => e.textContent),
                  /^Highest score is 150 by Pim Q$/m);
     assertCentredOn(await outerBox(page, 'frmMenu'), {x: 0, y: 0, width: 900, height: 700}, 'the menu');
-    assert.deepEqual(await clientBox(page, 'frmMenu').then((b) => [b.width, b.height]), [272, 66]);
+    assert.deepEqual(await clientBox(page, 'frmMenu').then((b) => [b.width, b.height]), kTables.clientSize.frmMenu);
     // The buttons' texts fit them; Tab goes on in tab order.
     assert.deepEqual(await page.$$eval('[data-form="frmMenu"] button.command',
                                        (bs) => bs.filter((b) => b.scrollWidth > b.clientWidth).length), 0);
@@ -73,7 +76,7 @@ test('the real page plays from the menu to its end', async () => {
     await waitForWindow(page, 'frmMenu', false);
     await waitForWindow(page, 'frmGame');
     assert.deepEqual(await shownWindows(page), ['frmGame']);
-    assert.deepEqual(await clientBox(page, 'frmGame').then((b) => [b.width, b.height]), [476, 350]);
+    assert.deepEqual(await clientBox(page, 'frmGame').then((b) => [b.width, b.height]), kTables.clientSize.frmGame);
     assert.equal(await page.$eval('[data-form="frmGame"] .client', (c) => getComputedStyle(c).cursor), 'none');
     assert.match(await page.$eval('[data-form="frmGame"] .words', (e) => e.textContent), /Level 1, 3 Lives, Score: 0/);
 
@@ -198,9 +201,6 @@ test('the name box takes letters, an emoji, an input method and a paste', async 
     await session.close();
   }
 });
-
-const kTables = JSON.parse(execFileSync(join(import.meta.dirname, 'node-wasm'),
-    [join(process.env.QUORREL_WASM_BUILD || '', 'tests/web/web_case_tables.js')], {encoding: 'utf8'}));
 
 test('the name box holds what the shared table says', async (t) => {
   const session = await openBrowser(kHookedSite);

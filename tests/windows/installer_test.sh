@@ -2,8 +2,10 @@
 # installer_test.sh SETUP VERSION: the installer under Wine, in a Wine prefix
 # of its own. A silent install (/S) puts the programs in the user's own
 # programs folder, a Start-menu shortcut and an entry in the programs list;
-# the installed game answers --version; the silent uninstall then leaves
-# nothing behind of the programs, the shortcut or the entry.
+# the installed game answers --version; with a program of the install
+# running, installing and uninstalling change nothing; the silent uninstall
+# then leaves nothing behind of the programs, the shortcut or the entry; and
+# an upgrade removes what an older version installed.
 set -eu
 setup=$1
 version=$2
@@ -36,9 +38,44 @@ entry=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
 echo "$entry" | grep -q "DisplayName.*Quorrel" || fail "no entry in the programs list: $entry"
 echo "$entry" | grep -q "DisplayVersion.*$version" || fail "the entry does not give version $version: $entry"
 echo "$entry" | grep -q 'UninstallString.*uninstall\.exe' || fail "the entry names no uninstaller: $entry"
+echo "$entry" | grep -q "Publisher.*The Quorrel developers" || fail "the entry names no publisher: $entry"
+size=$(echo "$entry" | sed -n 's/.*EstimatedSize[[:space:]]*REG_DWORD[[:space:]]*0x\([0-9a-fA-F]*\).*/\1/p')
+[ -n "$size" ] && [ $((0x$size)) -gt 100 ] || fail "the entry gives no size of the programs: $entry"
 
 answer=$(wine "C:\\users\\$user\\AppData\\Local\\Programs\\Quorrel\\quorrel.exe" --version | tr -d '\r')
 [ "$answer" = "quorrel $version" ] || fail "the installed game answers '$answer' to --version"
+
+# A program of the install running (quorrel-script.exe, waiting for the rest
+# of its script): installing again and uninstalling change nothing, and the
+# silent forms end with status 2.
+snapshot() { (cd "$programs" && find . -type f | sort | xargs md5sum) 2>&1; wine reg query "$key" 2>&1 | tr -d '\r'; }
+fifo="$scratch/script"
+mkfifo "$fifo"
+wine "C:\\users\\$user\\AppData\\Local\\Programs\\Quorrel\\quorrel-script.exe" <"$fifo" >"$scratch/running.out" 2>&1 &
+running=$!
+exec 5>"$fifo"
+echo dump >&5
+tries=0
+until grep -q '^{' "$scratch/running.out"; do
+  tries=$((tries + 1))
+  [ $tries -lt 400 ] || fail "quorrel-script.exe did not start: $(cat "$scratch/running.out")"
+  sleep 0.05
+done
+snapshot >"$scratch/installed"
+# wine returns when the program it started ends (wineserver -w would wait
+# for the running one too); the uninstaller, run in place (_?=), is the one
+# that does the work rather than a copy of itself.
+status=0
+wine "$setup" /S || status=$?
+[ "$status" = 2 ] || fail "installing over a running quorrel-script.exe: status $status"
+snapshot | diff "$scratch/installed" - >/dev/null || fail "installing over a running program changed the install"
+status=0
+wine "C:\\users\\$user\\AppData\\Local\\Programs\\Quorrel\\uninstall.exe" /S "_?=C:\\users\\$user\\AppData\\Local\\Programs\\Quorrel" || status=$?
+[ "$status" = 2 ] || fail "uninstalling under a running quorrel-script.exe: status $status"
+snapshot | diff "$scratch/installed" - >/dev/null || fail "uninstalling under a running program changed the install"
+[ -f "$shortcut" ] || fail "uninstalling under a running program took the shortcut"
+exec 5>&-
+wait $running || fail "quorrel-script.exe did not end well: $(cat "$scratch/running.out")"
 
 # The uninstaller runs a copy of itself from the temporary folder and returns
 # at once; wineserver -w waits for it.
@@ -53,4 +90,25 @@ grep -qi quorrel "$WINEPREFIX/user.reg" && fail "the registry still names Quorre
 find "$WINEPREFIX/drive_c" | sort | grep -v '/Temp/~nsu[0-9]*\.tmp' >"$scratch/after"
 diff "$scratch/before" "$scratch/after" >"$scratch/left" ||
   fail "left behind or taken away: $(cat "$scratch/left")"
-echo "installed, answered, uninstalled: nothing left"
+
+# An upgrade from an older version that installed a file of its own: that
+# file goes with the older version, and the uninstall then leaves nothing.
+older="$scratch/quorrel-0.9.0-setup.exe"
+makensis -V2 -DVERSION=0.9.0 "-DOUTFILE=$older" "$(dirname "$0")/older_installer.nsi" >/dev/null ||
+  fail "makensis could not make the older installer"
+wine "$older" /S
+wineserver -w
+[ -f "$programs/notes-0.9.0.txt" ] || fail "the older version did not install its file"
+wine "$setup" /S
+wineserver -w
+[ ! -e "$programs/notes-0.9.0.txt" ] || fail "the older version's file survived the upgrade"
+for f in quorrel.exe quorrel-script.exe LICENSE.txt README.txt uninstall.exe; do
+  [ -f "$programs/$f" ] || fail "$f is not in the programs folder after the upgrade"
+done
+wine reg query "$key" 2>/dev/null | tr -d '\r' | grep -q "DisplayVersion.*$version" || fail "the entry does not give version $version after the upgrade"
+wine "C:\\users\\$user\\AppData\\Local\\Programs\\Quorrel\\uninstall.exe" /S
+wineserver -w
+find "$WINEPREFIX/drive_c" | sort | grep -v '/Temp/~nsu[0-9]*\.tmp' >"$scratch/after"
+diff "$scratch/before" "$scratch/after" >"$scratch/left" ||
+  fail "left behind or taken away after the upgrade: $(cat "$scratch/left")"
+echo "installed, answered, refused under a running program, uninstalled, upgraded: nothing left"

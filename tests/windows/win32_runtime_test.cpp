@@ -732,4 +732,69 @@ TEST(QuorrelExeDeathTest, WithNowhereToPrintEndsWithStatusOne) {
       ::testing::ExitedWithCode(0), "status 1\n");
 }
 
+// An argument it does not know (a file dropped on it), with nowhere to
+// print: its usage comes in a message box, and once that is answered the
+// game ends with status 2 without having shown a window of its own.
+void StartWithAnUnknownArgumentAndAnswerTheBox() {
+  FreeConsole();
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  std::wstring line = L"\"" + GameExe() + L"\" Zo\u00EB.txt";
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "cannot start the game\n");
+    std::_Exit(1);
+  }
+  struct Search {
+    DWORD process;
+    HWND box = nullptr;
+    int others = 0;
+  } search{pi.dwProcessId};
+  for (int waited = 0; search.box == nullptr && waited < 20'000; waited += 20) {
+    Sleep(20);
+    search.others = 0;
+    EnumWindows(
+        [](HWND hwnd, LPARAM lp) -> BOOL {
+          auto& s = *reinterpret_cast<Search*>(lp);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(hwnd, &owner);
+          if (owner != s.process || !IsWindowVisible(hwnd)) return TRUE;
+          wchar_t name[64] = {};
+          GetClassNameW(hwnd, name, 64);
+          if (CompareStringOrdinal(name, -1, L"#32770", -1, TRUE) == CSTR_EQUAL)
+            s.box = hwnd;
+          else
+            ++s.others;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+  }
+  if (search.box == nullptr) {
+    std::fprintf(stderr, "no message box\n");
+    TerminateProcess(pi.hProcess, 9);
+    std::_Exit(1);
+  }
+  // The box's first two lines: the argument refused, and the usage's first.
+  std::string text = win32rt::Utf8(TextOf(GetDlgItem(search.box, 0xFFFF)));
+  const std::size_t first = text.find("\r\n");
+  const std::size_t second = first == std::string::npos ? first : text.find("\r\n", first + 2);
+  if (second != std::string::npos) text = text.substr(0, first) + " | " + text.substr(first + 2, second - first - 2);
+  std::fprintf(stderr, "box: %s: %s; other windows: %d\n", win32rt::Utf8(TextOf(search.box)).c_str(), text.c_str(),
+               search.others);
+  SendMessageW(GetDlgItem(search.box, IDOK), BM_CLICK, 0, 0);
+  WaitForSingleObject(pi.hProcess, 20'000);
+  DWORD status = 0;
+  GetExitCodeProcess(pi.hProcess, &status);
+  std::fprintf(stderr, "status %lu\n", static_cast<unsigned long>(status));
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(QuorrelExeDeathTest, AnswersAnUnknownArgumentInAMessageBoxWhereNothingCanBePrinted) {
+  EXPECT_EXIT(StartWithAnUnknownArgumentAndAnswerTheBox(), ::testing::ExitedWithCode(0),
+              "box: Quorrel: quorrel: unknown argument Zo\xC3\xAB\\.txt \\| Usage: quorrel \\[--help \\| --version\\]; "
+              "other windows: 0\nstatus 2\n");
+}
+
 }  // namespace

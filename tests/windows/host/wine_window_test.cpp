@@ -148,7 +148,7 @@ double LightShare(const QImage& picture) {
 // The bat's centre column on the screen, or -1.
 int BatX(XSession& x, Window game) {
   int ball = -1, bat = -1;
-  probe::FindBallAndBat(Client(x, game, geometry::kGameW, geometry::kGameH), ball, bat);
+  probe::FindBallAndBat(Client(x, game, geometry::Game().width, geometry::Game().height), ball, bat);
   return bat;
 }
 
@@ -156,8 +156,10 @@ int BatX(XSession& x, Window game) {
 // and its click, a few more ticks, then the game window's close box. Checks
 // what a player sees on the way; returns the program's exit status.
 int PlaySession(XSession& x, Child& program) {
-  using geometry::kGameW, geometry::kGameH, geometry::kMenuW, geometry::kMenuH, geometry::kPauseW,
-      geometry::kPauseH;
+  const int kMenuW = geometry::Menu().width, kMenuH = geometry::Menu().height;
+  const int kGameW = geometry::Game().width, kGameH = geometry::Game().height;
+  const int kPauseW = geometry::Pause().width, kPauseH = geometry::Pause().height;
+  const geometry::Point go = geometry::Middle("frmMenu", "cmdGo");
   const Window menu = probe::WaitForWindow(x, "Quorrel", OuterW(kMenuW), OuterH(kMenuH), 60s);
   EXPECT_NE(menu, 0u) << "no menu of " << kMenuW << " x " << kMenuH << " pixels; stderr:\n" << program.Stderr();
   if (menu == 0) return -1;
@@ -165,15 +167,16 @@ int PlaySession(XSession& x, Child& program) {
       << "the menu does not show on the screen";
   EXPECT_EQ(x.FindMapped("Quorrel", OuterW(kGameW), OuterH(kGameH)), 0u) << "the game window came before the menu";
 
-  ClickClient(x, menu, geometry::kGoButton.x, geometry::kGoButton.y);
+  ClickClient(x, menu, go.x, go.y);
   const Window game = probe::WaitForWindow(x, "Quorrel", OuterW(kGameW), OuterH(kGameH), 20s);
   EXPECT_NE(game, 0u) << "Go! showed no game window";
   if (game == 0) return -1;
   EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Quorrel", OuterW(kMenuW), OuterH(kMenuH)) == 0; }, 10s));
 
   // The window manager gives a window that keeps out of the task bar no
-  // focus of its own accord: the player clicks into it, below the bricks.
-  ClickClient(x, game, 20, 200);
+  // focus of its own accord: the player clicks into it, in its middle, below
+  // the bricks.
+  ClickClient(x, game, kGameW / 2, kGameH / 2);
   int before = -1;
   if (!x.WaitFor([&] { return (before = BatX(x, game)) >= 0; }, 10s)) {
     ADD_FAILURE() << "no bat on the screen";
