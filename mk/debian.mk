@@ -90,7 +90,9 @@ DEB_SOURCES     = "deb $(DEB_MIRROR) $(DEB_DIST) main" \
                   $(if $(DEB_ROLLING),,"deb $(DEB_MIRROR) $(DEB_DIST)-updates main" "deb $(DEB_SECURITY) $(DEB_DIST)-security main")
 DEB_APTOPTS     = $(if $(DEB_ROLLING),--aptopt='Acquire::Check-Valid-Until "false"')
 DEB_ARCH        = $(shell dpkg --print-architecture)
-DEB_VERSION     = $(shell dpkg-parsechangelog -S Version)
+# The version of the changelog's first entry, read without dpkg-dev (which
+# deps-sbuild may not have installed yet when the file names are made).
+DEB_VERSION     = $(shell awk -F '[()]' 'NR == 1 { print $$2 }' debian/changelog)
 # The .changes file names the changelog's distribution; the chroot is DEB_DIST.
 DEB_CHANGES_DIST = $(shell dpkg-parsechangelog -S Distribution)
 SBUILD_CHROOT  ?= $(SBUILD_DIR)/chroot/$(DEB_DIST)-$(DEB_ARCH).tar
