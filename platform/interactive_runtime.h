@@ -6,8 +6,9 @@
 // windows in line with the forms. A fatal error out of a handler stops the
 // timers and ends the program through the runtime's fatal handler.
 //
-// The Qt, Win32 and web runtimes derive from it; each calls the event entry
-// points below from its toolkit's glue and supplies the three hooks.
+// forms::WindowedRuntime derives from it and supplies the hooks; the Qt,
+// Win32 and web runtimes, on that, call the event entry points below from
+// their toolkit's glue.
 #pragma once
 
 #include <functional>

@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QToolTip>
 #include <QValidator>
+#include <QWindow>
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@
 #include "platform/qt/keymap.h"
 #include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
+#include "platform/qt/x11_hints.h"
 #include "platform/text_limit.h"
+#include "platform/window_rules.h"
 
 namespace qtrt {
 
@@ -37,27 +40,32 @@ QRect PaintedPixels(const forms::PixelRect& box) { return ToQRectF(box).toAligne
 
 std::u16string_view Units(QStringView s) { return {s.utf16(), static_cast<std::size_t>(s.size())}; }
 
-// Holds a line edit to `limit` characters, counted as the forms count them
-// (QLineEdit::setMaxLength counts UTF-16 units, and cuts a character in two).
-class CharacterLimit : public QValidator {
+// Holds a line edit to its box's rule for an edit (forms::FilterEdit): the
+// edit fitted to the box's length in characters, counted as the forms count
+// them (QLineEdit::setMaxLength counts UTF-16 units, and cuts a character in
+// two). Every change of the text, the edit's own and setText's, passes here
+// before textChanged tells of it.
+class EditFilter : public QValidator {
  public:
-  CharacterLimit(int limit, QObject* parent)
-      : QValidator(parent), limit_(static_cast<std::size_t>(std::max(limit, 0))) {}
+  EditFilter(const forms::TextBox& box, QObject* parent) : QValidator(parent), box_(box) {}
 
   State validate(QString& text, int& pos) const override {
-    forms::text::Fitted fitted =
-        forms::text::FitEdit(accepted_, Units(text), static_cast<std::size_t>(std::max(pos, 0)), limit_);
-    if (fitted.text.size() != static_cast<std::size_t>(text.size())) {  // only ever shortened
-      text = QString::fromStdU16String(fitted.text);
-      pos = static_cast<int>(fitted.cursor);
+    last_ = forms::FilterEdit(accepted_, Units(text), static_cast<std::size_t>(std::max(pos, 0)), box_);
+    if (last_.shown.text.size() != static_cast<std::size_t>(text.size())) {  // only ever shortened
+      text = QString::fromStdU16String(last_.shown.text);
+      pos = static_cast<int>(last_.shown.cursor);
     }
-    accepted_ = std::move(fitted.text);
+    accepted_ = last_.shown.text;
     return Acceptable;
   }
 
+  // What the change to `text` comes to.
+  const forms::Edit& Last() const { return last_; }
+
  private:
-  const std::size_t limit_;
+  const forms::TextBox& box_;
   mutable std::u16string accepted_;  // the text last let through
+  mutable forms::Edit last_{};
 };
 
 }  // namespace
@@ -89,21 +97,14 @@ void FormWindow::SetUpWindow() {
 // Buttons and text boxes, created in tab order so that the focus chain
 // follows TabIndex.
 void FormWindow::CreateWidgets() {
-  std::vector<forms::Control*> widgets;
-  for (forms::Control* c : form_.Controls())
-    if (c->kind == forms::Control::Kind::CommandButton || c->kind == forms::Control::Kind::TextBox)
-      widgets.push_back(c);
-  std::stable_sort(widgets.begin(), widgets.end(), [](const forms::Control* a, const forms::Control* b) {
-    auto key = [](const forms::Control* c) { return c->TabIndex < 0 ? 1 << 30 : c->TabIndex; };
-    return key(a) < key(b);
-  });
+  const std::vector<forms::Control*> widgets = forms::TabOrder(form_);
   for (forms::Control* c : widgets) {
     QWidget* w = c->kind == forms::Control::Kind::CommandButton
                      ? CreateButton(static_cast<forms::CommandButton&>(*c))
                      : CreateTextBox(static_cast<forms::TextBox&>(*c));
     w->setObjectName(QString::fromStdString(c->Name));
     w->setToolTip(QString::fromStdString(c->ToolTipText));
-    w->setFocusPolicy(c->TabIndex >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+    w->setFocusPolicy(forms::TakesFocus(*c) ? Qt::StrongFocus : Qt::NoFocus);
     children_.push_back({c, w});
     w->setGeometry(BoxOf(*c));
   }
@@ -126,14 +127,12 @@ QWidget* FormWindow::CreateButton(forms::CommandButton& declared) {
 QWidget* FormWindow::CreateTextBox(forms::TextBox& declared) {
   auto* edit = new QLineEdit(this);
   edit->setFont(ToQFont(forms::Font{}));
-  edit->setValidator(new CharacterLimit(declared.MaxLength, edit));
-  QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit, &declared](const QString& text) {
-    // Half of a character beyond the Basic Multilingual Plane, while the
-    // other half is on its way, is not a character to store.
-    if (forms::text::HasUnpairedSurrogate(Units(text))) return;
-    const std::string typed = text.toStdString();
-    if (typed == declared.Text) return;  // the box set from the form, as by Refresh: no typing
-    rt_.Type(declared, typed);
+  auto* filter = new EditFilter(declared, edit);
+  edit->setValidator(filter);
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit, filter, &declared](const QString& text) {
+    const forms::Edit& typed = filter->Last();
+    if (!typed.deliver || typed.shown.text != Units(text)) return;
+    rt_.Type(declared, typed.typed);
     const QString kept = QString::fromStdString(declared.Text);
     if (kept != text) edit->setText(kept);
   });
@@ -158,8 +157,7 @@ QRect FormWindow::BoxOf(const forms::Control& c) const {
   // A control that covers the whole client area by design (the pause
   // window's button) keeps covering it when the window manager makes the
   // window larger than asked, as some do for a minimum window size.
-  const QRect box = ToQRect(forms::WidgetBox(c));
-  return box == QRect(QPoint(0, 0), ClientSizeOf(form_)) ? rect() : box;
+  return forms::CoversClient(c) ? rect() : ToQRect(forms::WidgetBox(c));
 }
 
 void FormWindow::resizeEvent(QResizeEvent* e) {
@@ -167,12 +165,50 @@ void FormWindow::resizeEvent(QResizeEvent* e) {
   for (const Child& ch : children_) ch.widget->setGeometry(BoxOf(*ch.control));
 }
 
-void FormWindow::UpdateChanged() {
+void FormWindow::RepaintChanged() {
   const forms::RepaintTracker::Damage damage = repaints_.Changed(form_);
   if (damage.everything) return update();
   QRegion dirty;
   for (const forms::PixelRect& box : damage.rects) dirty += PaintedPixels(box);
   if (!dirty.isEmpty()) update(dirty);
+}
+
+forms::Margins FormWindow::Frame() const {
+  const QMargins m = rt_.Frame();
+  return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+// The client area is placed, with the frame the window manager has told
+// (Qt's own frameGeometry() is a guess until then).
+void FormWindow::MoveClient(const forms::IntRect& client, const forms::Margins&) { setGeometry(ToQRect(client)); }
+
+void FormWindow::Show(forms::NativeWindow* owner) {
+  // A window unloaded before Qt had read the MapNotify of its showing is
+  // taken for mapped again when that comes in: it is shown again once the
+  // UnmapNotify of its hiding has followed.
+  rt_.mapping_.AwaitUnmapped(*this);
+  SkipTaskBar(*this);
+  setWindowModality(&form_ == rt_.StartupForm() ? Qt::NonModal : Qt::ApplicationModal);
+  // Transient for its owner, so that the window manager keeps it above
+  // (WM_TRANSIENT_FOR on X11, the toplevel's parent on Wayland).
+  if (windowHandle() == nullptr) winId();  // the native window, to which the parent is given
+  windowHandle()->setTransientParent(owner != nullptr ? static_cast<FormWindow*>(owner)->windowHandle() : nullptr);
+  show();
+  raise();
+  activateWindow();
+}
+
+void FormWindow::Hide() {
+  rt_.Frame();  // noted while the window still has its frame
+  hide();
+  rt_.mapping_.Hidden(*this);
+}
+
+void FormWindow::Focus() {
+  if (QWidget* first = FirstFocus()) {
+    first->setFocus(Qt::TabFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->selectAll();
+  }
 }
 
 QWidget* FormWindow::ControlWidget(const std::string& name) const {

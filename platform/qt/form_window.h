@@ -9,6 +9,8 @@
 
 #include "platform/forms.h"
 #include "platform/paint_model.h"
+#include "platform/qt/look.h"
+#include "platform/windowed_runtime.h"
 
 class QImage;
 class QLineEdit;
@@ -20,19 +22,24 @@ namespace qtrt {
 
 class QtRuntime;
 
-class FormWindow : public QWidget {
+class FormWindow : public QWidget, public forms::NativeWindow {
  public:
   FormWindow(QtRuntime& rt, forms::Form& form);
 
   forms::Form& form() const { return form_; }
 
-  // Bring the window in line with the form as it stands: caption, and the
-  // widgets' boxes and texts (loading resets them to their design values).
-  void Refresh();
-  // Schedule the repaint of what changed since the last call: the old and the
-  // new place of every painted control whose box, visibility, fill or caption
-  // differs. The first call repaints the whole window.
-  void UpdateChanged();
+  // --- forms::NativeWindow ---
+  bool Visible() const override { return isVisible(); }
+  void Refresh() override;
+  void RepaintChanged() override;
+  forms::IntRect ClientExtent() const override { return {0, 0, width(), height()}; }
+  forms::IntRect ClientOnScreen() const override { return ToIntRect(geometry()); }
+  forms::Margins Frame() const override;
+  void MoveClient(const forms::IntRect& client, const forms::Margins& frame) override;
+  void Show(forms::NativeWindow* owner) override;
+  void Hide() override;
+  void Focus() override;
+
   // The widget that shows a command button or text box, or nullptr.
   QWidget* ControlWidget(const std::string& name) const;
   // The widget that takes the focus when the window opens, or nullptr.

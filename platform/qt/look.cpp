@@ -1,7 +1,9 @@
 #include "platform/qt/look.h"
 
+#include <QBrush>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QImage>
 #include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,17 +11,19 @@
 #include <compare>
 #include <map>
 
+#include "platform/window_rules.h"
+
 namespace qtrt {
 
 QFont ToQFont(const forms::Font& f) {
+  const forms::ResolvedFont resolved = forms::ResolveFont(f);
   QFont font;
-  const bool system = f.Name == "System";
-  font.setFamily(system || f.Name.empty() ? QString(system ? kSystemFace : kDialogFace)
-                                          : QString::fromStdString(f.Name));
-  const double points = f.Name.empty() || f.Points <= 0 ? kDialogFontPoints : f.Points;
-  const double pixels = forms::PointsToPixels(points) * (system ? kSystemFaceScale : 1.0);
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
-  font.setWeight(f.Weight >= 700 ? QFont::Bold : QFont::Normal);
+  using Face = forms::ResolvedFont::Face;
+  font.setFamily(resolved.face == Face::System   ? QString(kSystemFace)
+                 : resolved.face == Face::Dialog ? QString(kDialogFace)
+                                                 : QString::fromStdString(f.Name));
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(resolved.pixels))));
+  font.setWeight(resolved.weight >= 700 ? QFont::Bold : QFont::Normal);
   font.setStyleHint(QFont::SansSerif);
   return font;
 }
@@ -39,59 +43,33 @@ QPainterPath OutlinePath(forms::Shape::Figure figure, const QRectF& r) {
   return path;
 }
 
-// Hatch lines one pixel wide, on a lattice fixed to the window's origin so
-// that neighbouring shapes continue each other's pattern. Each line is a
-// filled strip whose edges lie half a pixel from the pixel centres it takes,
-// so the rasterizer never meets a tie and the pattern is exact at any scale.
-//   down: pixels with (y - x) a multiple of the pitch ("\")
-//   up:   pixels with (x + y + 1) a multiple of the pitch ("/")
-QPainterPath HatchStrips(const QRectF& r, bool down, bool up, bool horizontal, bool vertical) {
-  const double pitch = kHatchPitchPx;
-  const double x0 = std::floor(r.left()) - pitch, x1 = std::ceil(r.right()) + pitch;
-  const double y0 = std::floor(r.top()) - pitch, y1 = std::ceil(r.bottom()) + pitch;
-  auto first = [pitch](double v) { return std::floor(v / pitch) * pitch; };
-  QPainterPath strips;
-  strips.setFillRule(Qt::WindingFill);
-  auto strip = [&strips](QPointF a, QPointF b, QPointF c, QPointF d) {
-    strips.addPolygon(QPolygonF({a, b, c, d, a}));
-  };
-  if (down)  // centres on y - x = k: the band k - 1/2 <= y - x < k + 1/2
-    for (double k = first(y0 - x1); k <= y1 - x0; k += pitch)
-      strip({x0, x0 + k - 0.5}, {x1, x1 + k - 0.5}, {x1, x1 + k + 0.5}, {x0, x0 + k + 0.5});
-  if (up)  // centres on x + y = m + 1 with m = -1 (mod pitch)
-    for (double m = first(x0 + y0) - 1; m <= x1 + y1 + pitch; m += pitch)
-      strip({x0, m + 0.5 - x0}, {x1, m + 0.5 - x1}, {x1, m + 1.5 - x1}, {x0, m + 1.5 - x0});
-  if (horizontal)
-    for (double y = first(y0); y <= y1; y += pitch) strips.addRect(QRectF(x0, y, x1 - x0, 1));
-  if (vertical)
-    for (double x = first(x0); x <= x1; x += pitch) strips.addRect(QRectF(x, y0, 1, y1 - y0));
-  return strips;
-}
-
-// The hatch fill of a shape, clipped to its outline. Building it is the bulk
-// of painting a hatched shape, and shapes mostly keep their box and fill
-// from one paint to the next, so the fills are kept.
-const QPainterPath& HatchFill(forms::Shape::Figure figure, const QRectF& box, int style) {
+// The brush of a hatch at `ratio` device pixels a logical pixel: the pattern
+// in the fill colour, clear between the lines. Its tile is drawn from the
+// painter's origin, the client area's, one device pixel of it on each device
+// pixel, so that nothing is resampled (which would blur the lines, or move
+// them at a ratio such as 1.5).
+QBrush HatchBrush(int style, forms::Rgb colour, double ratio) {
+  constexpr std::size_t kKept = 64;
   struct Key {
-    double left, top, width, height;
     int style;
-    bool oval;
+    QRgb colour;
+    double ratio;
     auto operator<=>(const Key&) const = default;
   };
-  constexpr std::size_t kKept = 256;
-  static std::map<Key, QPainterPath> kept;
-  const Key key{box.left(), box.top(), box.width(), box.height(), style, figure == forms::Shape::Figure::Oval};
-  if (kept.size() >= kKept && kept.find(key) == kept.end()) kept.clear();
-  auto [it, fresh] = kept.try_emplace(key);
-  if (fresh) {
-    using S = forms::Shape;
-    const QPainterPath strips =
-        HatchStrips(box, style == S::kDownwardDiagonal || style == S::kDiagonalCross,
-                    style == S::kUpwardDiagonal || style == S::kDiagonalCross,
-                    style == S::kHorizontalLine || style == S::kCross, style == S::kVerticalLine || style == S::kCross);
-    it->second = strips.intersected(OutlinePath(figure, box));
-  }
-  return it->second;
+  static std::map<Key, QBrush> kept;
+  const QColor c = ToQColor(colour);
+  const Key key{style, c.rgb(), ratio};
+  if (const auto it = kept.find(key); it != kept.end()) return it->second;
+  if (kept.size() >= kKept) kept.clear();
+  const int size = forms::HatchTileSize(ratio);
+  const forms::HatchMask mask = forms::HatchPattern(style);
+  QImage tile(size, size, QImage::Format_ARGB32_Premultiplied);
+  tile.fill(Qt::transparent);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      if (forms::OnHatchTile(mask, size, x, y)) tile.setPixelColor(x, y, c);
+  tile.setDevicePixelRatio(static_cast<double>(size) / forms::kHatchPitch);
+  return kept.emplace(key, QBrush(tile)).first->second;
 }
 
 // The one-pixel outline just inside the shape's box, filled as the ring
@@ -120,10 +98,12 @@ void PaintShape(QPainter& p, const forms::Shape& s) {
   if (style == forms::Shape::kSolid) {
     p.setRenderHint(QPainter::Antialiasing, oval);
     p.fillPath(area, ToQColor(s.FillColor));
-  } else if (style >= forms::Shape::kHorizontalLine && style <= forms::Shape::kDiagonalCross) {
+  } else if (forms::IsHatch(style)) {
     // The hatch patterns: one-pixel lines, drawn sharp.
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillPath(HatchFill(s.figure, box, style), ToQColor(s.FillColor));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setBrushOrigin(0, 0);
+    p.fillPath(area, HatchBrush(style, s.FillColor, p.device()->devicePixelRatio()));
   }
   PaintOutline(p, s.figure, box, ToQColor(s.BorderColor));
   p.restore();

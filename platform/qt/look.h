@@ -19,16 +19,11 @@ inline QRect ToQRect(const forms::IntRect& r) { return {r.x, r.y, r.w, r.h}; }
 inline forms::IntRect ToIntRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 inline QSize ClientSizeOf(const forms::Form& f) { return ToQRect(forms::ClientSize(f)).size(); }
 
-// The face that stands in for the forms' "System" font, and the face of the
-// standard dialog font. Both come with fonts-dejavu-core.
+// The face that stands in for the forms' "System" font (its bold at 19.5
+// points is drawn at 20 pixels), and the face of the standard dialog font.
+// Both come with fonts-dejavu-core.
 inline constexpr const char* kSystemFace = "DejaVu Sans";
 inline constexpr const char* kDialogFace = "DejaVu Sans";
-inline constexpr double kDialogFontPoints = 8;
-// "System" was a raster face a good deal narrower than DejaVu Sans Bold at the
-// same nominal size; drawn at this fraction of its nominal pixel size (19.5
-// points: 26 pixels, drawn at 20) DejaVu Sans Bold fits the button and
-// score-bar texts of the forms into their boxes.
-inline constexpr double kSystemFaceScale = 0.77;
 
 QFont ToQFont(const forms::Font& f);
 
@@ -47,9 +42,6 @@ class FontDatabaseWarmUp {
  public:
   FontDatabaseWarmUp();
 };
-
-// The hatch pitch of the fill patterns, logical pixels.
-inline constexpr int kHatchPitchPx = 8;
 
 void PaintShape(QPainter& p, const forms::Shape& s);
 void PaintLabel(QPainter& p, const forms::Label& l);

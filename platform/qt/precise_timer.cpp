@@ -30,7 +30,7 @@ std::int64_t PreciseTimer::Now() {
   return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
 }
 
-PreciseTimer::PreciseTimer(std::function<void()> on_tick) : on_tick_(std::move(on_tick)) {
+PreciseTimer::PreciseTimer(std::function<void()> on_tick) : ScheduledTimer(std::move(on_tick)) {
   fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd_ < 0) throw std::runtime_error("timerfd_create failed: errno " + std::to_string(errno));
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read);
@@ -69,7 +69,7 @@ void PreciseTimer::OnReadable() {
   if (!Active()) return;
   schedule_.Fired(Now());
   Arm();
-  on_tick_();
+  fire_();
 }
 
 }  // namespace qtrt

@@ -8,29 +8,26 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/deadline_schedule.h"
+#include "platform/windowed_runtime.h"
 
 class QSocketNotifier;
 
 namespace qtrt {
 
-class PreciseTimer {
+class PreciseTimer : public forms::ScheduledTimer {
  public:
   explicit PreciseTimer(std::function<void()> on_tick);
-  ~PreciseTimer();
-  PreciseTimer(const PreciseTimer&) = delete;
-  PreciseTimer& operator=(const PreciseTimer&) = delete;
+  ~PreciseTimer() override;
 
-  // Start (or restart) the schedule: the first tick falls one period from now.
-  void Start(std::int64_t period_ns);
-  void Stop();
-  bool Active() const { return schedule_.Active(); }
   // The deadline armed next, CLOCK_MONOTONIC nanoseconds; inside the callback
   // it is already the one after the tick that is running.
   std::int64_t Deadline() const { return schedule_.Deadline(); }
-
   // Nanoseconds on CLOCK_MONOTONIC.
   static std::int64_t Now();
+
+  // --- forms::NativeTimer ---
+  void Start(std::int64_t period_ns) override;
+  void Stop() override;
 
  private:
   void Arm();
@@ -38,8 +35,6 @@ class PreciseTimer {
 
   int fd_ = -1;
   QSocketNotifier* notifier_ = nullptr;
-  forms::DeadlineSchedule schedule_;  // on CLOCK_MONOTONIC
-  std::function<void()> on_tick_;
 };
 
 }  // namespace qtrt

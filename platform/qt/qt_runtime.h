@@ -1,5 +1,5 @@
 // The forms runtime on Qt 6 Widgets: one top-level tool window per form,
-// nested QEventLoops for modal display, a timerfd-driven timer, and the
+// turns of Qt's event loop for the loops, a timerfd-driven timer, and the
 // window system's keys as virtual-key codes.
 #pragma once
 
@@ -7,22 +7,17 @@
 #include <QMargins>
 #include <QString>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/forms.h"
-#include "platform/interactive_runtime.h"
+#include "platform/qt/host_quirks.h"
 #include "platform/qt/look.h"
-#include "platform/qt/x11_hints.h"
-
-class QEventLoop;
+#include "platform/windowed_runtime.h"
 
 namespace qtrt {
 
 class FormWindow;
-class PreciseTimer;
 
 // Who the program on the runtime is, as its windows show it: the title of the
 // error box, and the icon of every form whose design asks for one. Given by
@@ -32,53 +27,34 @@ struct ProgramIdentity {
   QIcon Icon;
 };
 
-class QtRuntime : public forms::InteractiveRuntime {
+class QtRuntime : public forms::WindowedRuntime {
  public:
-  // Needs a QApplication.
+  // Needs a QApplication. Exec turns a fatal error into a QMessageBox, then
+  // exit status 1, unless another fatal handler was set.
   explicit QtRuntime(ProgramIdentity identity = {});
   ~QtRuntime() override;
 
-  // Run the program with `run` (which calls Runtime::Run), turning a fatal
-  // error into the error box (a QMessageBox, then exit status 1, unless
-  // another fatal handler was set). Returns the exit status.
-  int Exec(const std::function<void()>& run);
-
   // The window of a form, once it has been shown; nullptr before.
   FormWindow* WindowOf(const forms::Form& f) const;
-  // Called by a window after its first paint on the screen.
-  void FirstPainted(FormWindow& w);
   const ProgramIdentity& Identity() const { return identity_; }
 
- protected:
-  void OnShow(forms::Form& f) override;
-  void OnUnload(forms::Form& f) override;
-  void ModalLoop(forms::Form& f) override;
-  void MainLoop() override;
-  void TimerChanged(forms::Timer& t) override;
-
  private:
-  void AfterEvent() override;  // repaint, retitle, and let finished loops return
-  void StopTimers() override;
-  void WakeLoops();
-  void RunLoop(forms::Form* until_unloaded);
-  FormWindow& EnsureWindow(forms::Form& f);
-  void PaintLoadedFormsAhead();
-  void Place(FormWindow& w, forms::Form& f);
-  // The game window when it is on screen and `f` is another form, else nullptr.
-  FormWindow* ShownStartupWindow(const forms::Form& f) const;
-  // Keeps the window manager's frame of the windows on screen, once it is
-  // known (the same for every window: they are all tool windows).
-  void NoteFrame();
+  friend class FormWindow;
 
-  struct Loop {
-    forms::Form* form;  // nullptr: the main loop
-    QEventLoop* loop;
-  };
-  std::map<const forms::Form*, std::unique_ptr<FormWindow>> windows_;
-  std::map<const forms::Timer*, std::unique_ptr<PreciseTimer>> timers_;
-  std::vector<Loop> loops_;
-  QMargins frame_;
-  bool painted_ahead_ = false;
+  std::unique_ptr<forms::NativeWindow> MakeWindow(forms::Form& f, forms::NativeWindow* owner) override;
+  forms::IntRect WorkArea(const forms::NativeWindow* owner) const override;
+  bool PlacesWindows() const override;
+  std::unique_ptr<forms::NativeTimer> MakeTimer(std::function<void()> fire) override;
+  void Turn() override;
+  void Wake() override;
+  void ShowErrorBox(const std::string& message) override;
+  void PostPaintAhead(forms::NativeWindow& painted) override;
+  void PaintAhead(const forms::Form& f) override;
+
+  // The window manager's frame of the windows on screen, once it is known.
+  QMargins Frame();
+
+  KnownFrame frame_;
   FontDatabaseWarmUp font_database_;
   MapTracker mapping_;
   ProgramIdentity identity_;

@@ -1,7 +1,5 @@
 #include "platform/qt/x11_hints.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
@@ -69,54 +67,6 @@ QMargins FrameExtents(QWidget& window) {
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4 * 4) return {};
   const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));  // left, right, top, bottom
   return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
-}
-
-MapTracker::MapTracker() {
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) QCoreApplication::instance()->installNativeEventFilter(this);
-}
-
-MapTracker::~MapTracker() {
-  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(this);
-}
-
-bool MapTracker::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-  if (type != "xcb_generic_event_t") return false;
-  const auto* e = static_cast<const xcb_generic_event_t*>(message);
-  // Qt follows a window's mapping through the events of its own window, as
-  // its StructureNotify selection brings them; it is called before Qt's own
-  // handling of the same event.
-  switch (e->response_type & 0x7f) {
-    case XCB_MAP_NOTIFY: {
-      const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
-      if (m->event == m->window) mapped_.insert(m->window);
-      break;
-    }
-    case XCB_UNMAP_NOTIFY: {
-      const auto* u = reinterpret_cast<const xcb_unmap_notify_event_t*>(e);
-      if (u->event == u->window) mapped_.erase(u->window);
-      break;
-    }
-    case XCB_DESTROY_NOTIFY: {
-      const auto* d = reinterpret_cast<const xcb_destroy_notify_event_t*>(e);
-      if (d->event == d->window) mapped_.erase(d->window);
-      break;
-    }
-    default:
-      break;
-  }
-  return false;
-}
-
-void MapTracker::Hidden(QWidget& window) {
-  if (window.testAttribute(Qt::WA_WState_Created)) mapped_.erase(static_cast<std::uint32_t>(window.internalWinId()));
-}
-
-void MapTracker::AwaitUnmapped(QWidget& window) {
-  if (window.isVisible() || !window.testAttribute(Qt::WA_WState_Created)) return;
-  const auto id = static_cast<std::uint32_t>(window.internalWinId());
-  while (mapped_.count(id) != 0)
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace qtrt

@@ -73,29 +73,28 @@ mergeInto(LibraryManager.library, {
       return lines;
     },
 
-    hatch: function(style, color) {
-      var key = style + ':' + color + ':' + WEBRT.dpr;
+    // The pattern of a hatch from its mask (8 rows, bit x of row y set for a
+    // pixel of a line), in one colour: a tile of the lattice, fixed to the
+    // window's origin, 8 logical pixels a side, in device pixels. A logical
+    // pixel takes the device pixels whose centres lie in it.
+    hatch: function(maskPtr, color) {
+      var pitch = 8, rows = [];
+      for (var r = 0; r < pitch; ++r) rows.push(HEAPU8[maskPtr + r]);
+      var key = rows.join(',') + ':' + color + ':' + WEBRT.dpr;
       if (WEBRT.patterns[key]) return WEBRT.patterns[key];
-      // One tile of the lattice, fixed to the window's origin: pitch 8 logical
-      // pixels, lines one logical pixel wide, in device pixels.
-      var pitch = 8, d = WEBRT.dpr, size = Math.round(pitch * d);
+      var d = WEBRT.dpr;
+      var edge = function(v) { return Math.ceil(v * d - 0.5); };  // the first device pixel from v on
+      var size = edge(pitch);
       var tile = document.createElement('canvas');
       tile.width = size;
       tile.height = size;
       var t = tile.getContext('2d');
       t.fillStyle = WEBRT.rgb(color);
-      var px = function(x, y) {
-        var x0 = Math.round(x * d), y0 = Math.round(y * d);
-        t.fillRect(x0, y0, Math.round((x + 1) * d) - x0, Math.round((y + 1) * d) - y0);
-      };
-      var down = style === 5 || style === 7, up = style === 4 || style === 7;
-      var horizontal = style === 2 || style === 6, vertical = style === 3 || style === 6;
-      for (var i = 0; i < pitch; ++i) {
-        if (down) px(i, i);                  // y - x a multiple of the pitch
-        if (up) px(i, pitch - 1 - i);        // x + y + 1 a multiple of the pitch
-        if (horizontal) px(i, 0);
-        if (vertical) px(0, i);
-      }
+      for (var y = 0; y < pitch; ++y)
+        for (var x = 0; x < pitch; ++x) {
+          if (!((rows[y] >> x) & 1)) continue;
+          t.fillRect(edge(x), edge(y), edge(x + 1) - edge(x), edge(y + 1) - edge(y));
+        }
       var pattern = WEBRT.paint.ctx.createPattern(tile, 'repeat');
       WEBRT.patterns[key] = pattern;
       return pattern;
@@ -409,19 +408,20 @@ mergeInto(LibraryManager.library, {
   },
 
   webrt_paint_shape__deps: ['$WEBRT'],
-  webrt_paint_shape: function(figure, x, y, w, h, style, fill, border) {
+  // A solid fill, or the hatch of the mask at `hatch` (0 for none).
+  webrt_paint_shape: function(figure, x, y, w, h, solid, hatch, fill, border) {
     if (!(w > 0 && h > 0)) return;
     var ctx = WEBRT.paint.ctx;
     ctx.save();
     WEBRT.outline(ctx, figure, x, y, w, h);
-    if (style === 0) {
+    if (solid) {
       ctx.fillStyle = WEBRT.rgb(fill);
       ctx.fill();
-    } else if (style >= 2 && style <= 7) {
+    } else if (hatch) {
       ctx.save();
       ctx.clip();
       ctx.setTransform(1, 0, 0, 1, 0, 0);  // the pattern's tile is in device pixels
-      ctx.fillStyle = WEBRT.hatch(style, fill);
+      ctx.fillStyle = WEBRT.hatch(hatch, fill);
       ctx.fillRect(0, 0, WEBRT.paint.win.canvas.width, WEBRT.paint.win.canvas.height);
       ctx.restore();
     }

@@ -7,6 +7,7 @@
 
 #include "platform/geometry.h"
 #include "platform/text_limit.h"
+#include "platform/window_rules.h"
 
 // The page's half (page_bridge.js).
 extern "C" {
@@ -30,7 +31,8 @@ void webrt_widget_box(int id, int control, int x, int y, int w, int h);
 void webrt_input_set(int id, int control, const char16_t* text, int units, int cursor);
 void webrt_tooltip(int id, const char* tip);
 void webrt_paint_begin(int id, int everything, const double* rects, int count);
-void webrt_paint_shape(int figure, double x, double y, double w, double h, int style, int fill, int border);
+void webrt_paint_shape(int figure, double x, double y, double w, double h, int solid, const std::uint8_t* hatch,
+                       int fill, int border);
 void webrt_paint_label(double x, double y, double w, double h, const char* caption, const char* family, double px,
                        int weight, int fore, int center, int opaque, int back);
 void webrt_paint_end();
@@ -50,34 +52,14 @@ enum EventKind { kTimer = 1, kKey = 2, kClick = 3, kClose = 4, kText = 5, kHover
 constexpr double kHoverUnitsPerPixel = 16;  // the page sends pointer positions in 1/16 px
 constexpr std::int64_t kNsPerMs = 1'000'000;
 
-// The face that stands in for the forms' "System" font, and the standard
-// dialog font. "System" was a raster face a good deal narrower than DejaVu
-// Sans Bold at the same nominal size: drawn at this fraction of its pixel
-// size, the texts fit their boxes (and the page shrinks any that still would
-// not, on a system whose face is wider).
+// The faces of the forms' "System" font and of the standard dialog font
+// alike, and of a font that names a face of its own: the page shrinks a text
+// that would not fit its box, on a system whose face is wider.
 constexpr const char* kFaces = "'DejaVu Sans', Verdana, sans-serif";
-constexpr double kDialogFontPoints = 8;
-constexpr double kSystemFaceScale = 0.77;
-
-struct CssFont {
-  double px;
-  int weight;
-};
-
-CssFont FontOf(const forms::Font& f) {
-  const bool system = f.Name == "System";
-  const double points = f.Name.empty() || f.Points <= 0 ? kDialogFontPoints : f.Points;
-  return {points * forms::kTwipsPerPoint / forms::kTwipsPerPixel * (system ? kSystemFaceScale : 1.0),
-          f.Weight >= 700 ? 700 : 400};
-}
 
 int Packed(forms::Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; }
 
 std::int64_t NowNs() { return static_cast<std::int64_t>(webrt_now_ms() * kNsPerMs); }
-
-bool IsWidget(const forms::Control& c) {
-  return c.kind == forms::Control::Kind::CommandButton || c.kind == forms::Control::Kind::TextBox;
-}
 
 bool Overlaps(const forms::PixelRect& a, const forms::PixelRect& b) {
   constexpr double kSlack = 1;  // the antialiased edge of an oval
@@ -86,63 +68,38 @@ bool Overlaps(const forms::PixelRect& a, const forms::PixelRect& b) {
 
 }  // namespace
 
-WebRuntime::WebRuntime(ProgramIdentity identity) : identity_(std::move(identity)) {
-  webrt_init();
-  // A page cannot end its process: the end screen shows the message, and the
-  // handlers still on the stack never go on.
-  SetFatalHandler([](const std::string& message) {
-    webrt_ended(message.empty() ? "fatal error" : message.c_str());
-    for (;;) webrt_halt();
-  });
+WebRuntime::WebRuntime(ProgramIdentity identity) : identity_(std::move(identity)) { webrt_init(); }
+
+WebRuntime::~WebRuntime() { DestroyWindowsAndTimers(); }
+
+// A page cannot end its process: the end screen shows the message, and the
+// handlers still on the stack never go on.
+void WebRuntime::ShowErrorBox(const std::string& message) {
+  webrt_ended(message.empty() ? "fatal error" : message.c_str());
+  for (;;) webrt_halt();
 }
 
-WebRuntime::~WebRuntime() = default;
-
-void WebRuntime::Exec(const std::function<void()>& run) {
-  RunProgram(run);
-  webrt_ended("");
-}
-
-void WebRuntime::StopTimers() {
-  for (auto& slot : timers_) webrt_timer_stop(slot->id);
-}
+void WebRuntime::Ended() { webrt_ended(""); }
 
 // --- events -------------------------------------------------------------------------
 
-void WebRuntime::Step() {
+void WebRuntime::Turn() {
   int e[4] = {};
   webrt_wait(e);
   switch (e[0]) {
-    case kTimer: OnTimer(e[1], e[2]); break;
-    case kKey: OnKey(e[1], e[2]); break;
+    case kTimer:
+      if (e[1] >= 0 && e[1] < static_cast<int>(timers_.size())) timers_[static_cast<std::size_t>(e[1])]->Fired(e[2]);
+      break;
+    case kKey: KeyDown(e[1], e[2]); break;
     case kClick: OnClick(e[1], e[2]); break;
     case kClose: OnClose(e[1]); break;
     case kText: OnText(e[1], e[2], e[3]); break;
     case kHover: OnHover(e[1], e[2] / kHoverUnitsPerPixel, e[3] / kHoverUnitsPerPixel); break;
     case kRepaint:
-      if (Window* w = WindowById(e[1])) {
-        w->tracker.Reset();
-        if (w->shown) Paint(*w);
-      }
+      if (Window* w = WindowById(e[1])) w->RepaintAll();
       break;
     default: break;
   }
-}
-
-void WebRuntime::OnTimer(int id, int token) {
-  if (id < 0 || id >= static_cast<int>(timers_.size())) return;
-  TimerSlot& slot = *timers_[static_cast<std::size_t>(id)];
-  if (token != slot.token || !slot.schedule.Active()) return;  // stopped or restarted since it was armed
-  // A timeout may come a little before its deadline, as the browser rounds
-  // its clock; it counts as the deadline.
-  slot.schedule.Fired(std::max(NowNs(), slot.schedule.Deadline()));
-  webrt_timer_arm(slot.id, slot.token, static_cast<double>(slot.schedule.Deadline()) / kNsPerMs);
-  forms::Timer& t = *slot.timer;
-  TimerFired(t);
-}
-
-void WebRuntime::OnKey(int key_code, int shift) {
-  KeyDown(key_code, shift);
 }
 
 void WebRuntime::OnClick(int form_id, int control) {
@@ -174,18 +131,13 @@ void WebRuntime::OnText(int form_id, int control, int cursor) {
   const int units = webrt_event_text(proposed.data(), static_cast<int>(proposed.size()));
   proposed.resize(static_cast<std::size_t>(units));
   if (units > 64) webrt_event_text(proposed.data(), units);
-  const forms::text::Fitted fit = forms::text::FitEdit(widget.shown, proposed,
-                                                       static_cast<std::size_t>(std::max(cursor, 0)),
-                                                       static_cast<std::size_t>(std::max(box.MaxLength, 0)));
-  widget.shown = fit.text;
-  if (fit.text != proposed)
-    webrt_input_set(w->id, control, fit.text.data(), static_cast<int>(fit.text.size()), static_cast<int>(fit.cursor));
-  // Half of a character beyond the Basic Multilingual Plane, while the other
-  // half is on its way, is not a character to store.
-  if (forms::text::HasUnpairedSurrogate(fit.text)) return;
-  const std::string typed = forms::text::ToUtf8(fit.text);
-  if (typed == box.Text) return;
-  Type(box, typed);
+  const forms::Edit edit =
+      forms::FilterEdit(widget.shown, proposed, static_cast<std::size_t>(std::max(cursor, 0)), box);
+  widget.shown = edit.shown.text;
+  if (edit.shown.text != proposed)
+    webrt_input_set(w->id, control, edit.shown.text.data(), static_cast<int>(edit.shown.text.size()),
+                    static_cast<int>(edit.shown.cursor));
+  if (edit.deliver) Type(box, edit.typed);
 }
 
 void WebRuntime::OnHover(int form_id, double x_px, double y_px) {
@@ -196,51 +148,37 @@ void WebRuntime::OnHover(int form_id, double x_px, double y_px) {
 }
 
 void WebRuntime::AfterEvent() {
-  for (auto& [form, w] : windows_) {
-    if (!w->shown) continue;
-    Refresh(*w);
-    Paint(*w);
-  }
-  UpdateInput();
+  WindowedRuntime::AfterEvent();
+  InputChanged();
 }
 
 // Only the window that takes input can be reached; it has the focus whenever
 // it changes.
-void WebRuntime::UpdateInput() {
+void WebRuntime::InputChanged() {
   const forms::Form* input = Ending() || FatalStruck() ? nullptr : InputForm();
-  for (auto& [form, w] : windows_)
-    if (w->shown) webrt_window_inert(w->id, form != input);
+  for (const auto& [form, native] : Windows())
+    if (native->Visible()) webrt_window_inert(static_cast<Window&>(*native).id, form != input);
   if (input == input_form_) return;
   input_form_ = input;
   if (input != nullptr)
-    if (Window* w = WindowOf(*input); w != nullptr && w->shown) webrt_window_focus(w->id);
+    if (Window* w = static_cast<Window*>(WindowOf(*input)); w != nullptr && w->Visible()) w->Focus();
 }
 
 // --- windows ------------------------------------------------------------------------
 
-WebRuntime::Window* WebRuntime::WindowOf(const forms::Form& f) {
-  const auto it = windows_.find(&f);
-  return it == windows_.end() ? nullptr : it->second.get();
-}
-
-WebRuntime::Window* WebRuntime::WindowById(int id) {
-  for (auto& [form, w] : windows_)
-    if (w->id == id) return w.get();
+WebRuntime::Window* WebRuntime::WindowById(int id) const {
+  for (const auto& [form, native] : Windows())
+    if (auto& w = static_cast<Window&>(*native); w.id == id) return &w;
   return nullptr;
 }
 
-WebRuntime::Window& WebRuntime::EnsureWindow(forms::Form& f) {
-  auto& slot = windows_[&f];
-  if (slot) return *slot;
-  slot = std::make_unique<Window>();
-  Window& w = *slot;
-  w.id = static_cast<int>(windows_.size());
-  w.form = &f;
+std::unique_ptr<forms::NativeWindow> WebRuntime::MakeWindow(forms::Form& f, forms::NativeWindow*) {
+  auto w = std::make_unique<Window>(++windows_made_, f);
   const forms::IntRect size = forms::ClientSize(f);
   // The start-up form takes the keys itself: it has no control that takes the focus.
-  webrt_window_create(w.id, f.Design.Name.c_str(), size.w, size.h, f.Design.TransparentCursor ? 1 : 0,
+  webrt_window_create(w->id, f.Design.Name.c_str(), size.w, size.h, f.Design.TransparentCursor ? 1 : 0,
                       &f == StartupForm() ? 1 : 0, f.Design.HasIcon ? identity_.IconUrl.c_str() : "");
-  CreateWidgets(w);
+  CreateWidgets(*w);
   // Every window is painted from the form's properties onto its canvas, so
   // PersistentDrawing needs nothing more here.
   return w;
@@ -251,58 +189,47 @@ WebRuntime::Window& WebRuntime::EnsureWindow(forms::Form& f) {
 void WebRuntime::CreateWidgets(Window& w) {
   const std::vector<forms::Control*>& controls = w.form->Controls();
   w.widgets.assign(controls.size(), Widget{nullptr, {}});
-  std::vector<int> order;
-  for (std::size_t i = 0; i < controls.size(); ++i)
-    if (IsWidget(*controls[i])) order.push_back(static_cast<int>(i));
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    auto key = [&](int i) {
-      const int tab = controls[static_cast<std::size_t>(i)]->TabIndex;
-      return tab < 0 ? 1 << 30 : tab;
-    };
-    return key(a) < key(b);
-  });
-  for (const int i : order) {
-    forms::Control& c = *controls[static_cast<std::size_t>(i)];
-    w.widgets[static_cast<std::size_t>(i)].control = &c;
-    if (c.kind == forms::Control::Kind::CommandButton) {
-      auto& b = static_cast<forms::CommandButton&>(c);
-      const CssFont font = FontOf(b.Font);
-      webrt_button_create(w.id, i, b.Name.c_str(), b.Caption.c_str(), kFaces, font.px, font.weight, b.TabIndex,
+  for (forms::Control* c : forms::TabOrder(*w.form)) {
+    const int i = static_cast<int>(std::find(controls.begin(), controls.end(), c) - controls.begin());
+    w.widgets[static_cast<std::size_t>(i)].control = c;
+    if (c->kind == forms::Control::Kind::CommandButton) {
+      auto& b = static_cast<forms::CommandButton&>(*c);
+      const forms::ResolvedFont font = forms::ResolveFont(b.Font);
+      webrt_button_create(w.id, i, b.Name.c_str(), b.Caption.c_str(), kFaces, font.pixels, font.weight, b.TabIndex,
                           b.ToolTipText.c_str());
     } else {
-      const CssFont font = FontOf(forms::Font{});
-      webrt_input_create(w.id, i, c.Name.c_str(), kFaces, font.px, c.TabIndex, c.ToolTipText.c_str());
+      const forms::ResolvedFont font = forms::ResolveFont(forms::Font{});
+      webrt_input_create(w.id, i, c->Name.c_str(), kFaces, font.pixels, c->TabIndex, c->ToolTipText.c_str());
     }
   }
 }
 
-// The window in line with the form as it stands: caption, and the widgets'
-// boxes and texts (loading resets them to their design values).
-void WebRuntime::Refresh(Window& w) {
-  webrt_window_caption(w.id, w.form->CurrentCaption().c_str());
-  for (std::size_t i = 0; i < w.widgets.size(); ++i) {
-    Widget& widget = w.widgets[i];
+void WebRuntime::Window::Refresh() {
+  webrt_window_caption(id, form->CurrentCaption().c_str());
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    Widget& widget = widgets[i];
     if (widget.control == nullptr) continue;
     const forms::IntRect box = forms::WidgetBox(*widget.control);
-    webrt_widget_box(w.id, static_cast<int>(i), box.x, box.y, box.w, box.h);
+    webrt_widget_box(id, static_cast<int>(i), box.x, box.y, box.w, box.h);
     if (widget.control->kind == forms::Control::Kind::TextBox) {
       const std::u16string text = forms::text::ToUtf16(static_cast<forms::TextBox*>(widget.control)->Text);
       if (text != widget.shown) {
         widget.shown = text;
-        webrt_input_set(w.id, static_cast<int>(i), text.data(), static_cast<int>(text.size()), -1);
+        webrt_input_set(id, static_cast<int>(i), text.data(), static_cast<int>(text.size()), -1);
       }
     }
   }
 }
 
-void WebRuntime::Paint(Window& w) {
-  const forms::RepaintTracker::Damage damage = w.tracker.Changed(*w.form);
+// Painted at once, onto the window's canvas.
+void WebRuntime::Window::RepaintChanged() {
+  const forms::RepaintTracker::Damage damage = tracker_.Changed(*form);
   if (!damage.everything && damage.rects.empty()) return;
   std::vector<double> rects;
   for (const forms::PixelRect& r : damage.rects) rects.insert(rects.end(), {r.x, r.y, r.w, r.h});
-  webrt_paint_begin(w.id, damage.everything ? 1 : 0, rects.data(), static_cast<int>(damage.rects.size()));
+  webrt_paint_begin(id, damage.everything ? 1 : 0, rects.data(), static_cast<int>(damage.rects.size()));
   std::string words;
-  for (const forms::Control* c : forms::PaintOrder(*w.form)) {
+  for (const forms::Control* c : forms::PaintOrder(*form)) {
     const forms::PixelRect box = forms::PixelBox(*c);
     if (c->kind == forms::Control::Kind::Label) {
       const auto& l = static_cast<const forms::Label&>(*c);
@@ -313,97 +240,93 @@ void WebRuntime::Paint(Window& w) {
       continue;
     if (c->kind == forms::Control::Kind::Shape) {
       const auto& s = static_cast<const forms::Shape&>(*c);
-      webrt_paint_shape(s.figure == forms::Shape::Figure::Oval ? 1 : 0, box.x, box.y, box.w, box.h, s.FillStyle.value(),
+      const int style = s.FillStyle.value();
+      const forms::HatchMask hatch = forms::HatchPattern(style);
+      webrt_paint_shape(s.figure == forms::Shape::Figure::Oval ? 1 : 0, box.x, box.y, box.w, box.h,
+                        style == forms::Shape::kSolid ? 1 : 0, forms::IsHatch(style) ? hatch.data() : nullptr,
                         Packed(s.FillColor), Packed(s.BorderColor));
     } else {
       const auto& l = static_cast<const forms::Label&>(*c);
-      const CssFont font = FontOf(l.Font);
-      webrt_paint_label(box.x, box.y, box.w, box.h, l.Caption.c_str(), kFaces, font.px, font.weight, Packed(l.ForeColor),
-                        l.Alignment == forms::Label::Align::Center ? 1 : 0, l.Opaque ? 1 : 0, Packed(l.BackColor));
+      const forms::ResolvedFont font = forms::ResolveFont(l.Font);
+      webrt_paint_label(box.x, box.y, box.w, box.h, l.Caption.c_str(), kFaces, font.pixels, font.weight,
+                        Packed(l.ForeColor), l.Alignment == forms::Label::Align::Center ? 1 : 0, l.Opaque ? 1 : 0,
+                        Packed(l.BackColor));
     }
   }
   webrt_paint_end();
-  webrt_window_words(w.id, words.c_str());
+  webrt_window_words(id, words.c_str());
 }
 
-// The start-up form goes to the middle of the page; every other window to
-// the middle of the game window while that is shown, else of the page.
-void WebRuntime::Place(Window& w) {
-  forms::Form& f = *w.form;
-  int area[4], frame[4], owner[4];
+void WebRuntime::Window::RepaintAll() {
+  tracker_.Reset();
+  if (shown_) RepaintChanged();
+}
+
+forms::IntRect WebRuntime::WorkArea(const forms::NativeWindow*) const {
+  int area[4];
   webrt_work_area(area);
-  webrt_frame(w.id, frame);
-  const Window* game = StartupForm() != nullptr && &f != StartupForm() ? WindowOf(*StartupForm()) : nullptr;
-  const bool on_owner = f.Design.StartUp == forms::FormDesign::Position::CenterOwner && game != nullptr && game->shown;
-  forms::IntRect owner_client{};
-  if (on_owner) {
-    webrt_client_rect(game->id, owner);
-    owner_client = {owner[0], owner[1], owner[2], owner[3]};
-  }
-  const forms::IntRect size = forms::ClientSize(f);
-  const forms::IntRect at = forms::PlaceWindow(size.w, size.h, forms::Margins{frame[0], frame[1], frame[2], frame[3]},
-                                               forms::IntRect{area[0], area[1], area[2], area[3]},
-                                               on_owner ? &owner_client : nullptr);
-  webrt_window_show(w.id, at.x, at.y);
+  return {area[0], area[1], area[2], area[3]};
 }
 
-void WebRuntime::OnShow(forms::Form& f) {
-  Window& w = EnsureWindow(f);
-  Refresh(w);
-  Place(w);
-  w.shown = true;
-  w.tracker.Reset();
-  Paint(w);
-  input_form_ = nullptr;  // focus goes to the window that takes input now
-  UpdateInput();
+forms::IntRect WebRuntime::Window::ClientExtent() const { return forms::ClientSize(*form); }
+
+forms::IntRect WebRuntime::Window::ClientOnScreen() const {
+  int client[4];
+  webrt_client_rect(id, client);
+  return {client[0], client[1], client[2], client[3]};
 }
 
-void WebRuntime::OnUnload(forms::Form& f) {
-  for (forms::Timer* t : f.Timers()) {
-    TimerSlot& slot = SlotOf(*t);
-    slot.schedule.Stop();
-    ++slot.token;
-    webrt_timer_stop(slot.id);
-  }
-  if (Window* w = WindowOf(f); w != nullptr && w->shown) {
-    w->shown = false;
-    webrt_window_hide(w->id);
-  }
-  UpdateInput();
+forms::Margins WebRuntime::Window::Frame() const {
+  int frame[4];
+  webrt_frame(id, frame);
+  return {frame[0], frame[1], frame[2], frame[3]};
 }
 
-// --- loops --------------------------------------------------------------------------
+// The page puts the window where it is shown.
+void WebRuntime::Window::MoveClient(const forms::IntRect& client, const forms::Margins&) { placed_ = client; }
 
-void WebRuntime::RunLoop(const forms::Form* until_unloaded) {
-  while (!FatalStruck() && !LoopShouldReturn(until_unloaded)) Step();
+// The page raises the window it shows above the others.
+void WebRuntime::Window::Show(forms::NativeWindow*) {
+  webrt_window_show(id, placed_.x, placed_.y);
+  shown_ = true;
+  tracker_.Reset();
 }
 
-void WebRuntime::ModalLoop(forms::Form& f) { RunLoop(&f); }
+void WebRuntime::Window::Hide() {
+  if (!shown_) return;
+  shown_ = false;
+  webrt_window_hide(id);
+}
 
-void WebRuntime::MainLoop() { RunLoop(nullptr); }
+void WebRuntime::Window::Focus() { webrt_window_focus(id); }
 
 // --- timers -------------------------------------------------------------------------
 
-WebRuntime::TimerSlot& WebRuntime::SlotOf(forms::Timer& t) {
-  for (auto& slot : timers_)
-    if (slot->timer == &t) return *slot;
-  timers_.push_back(std::make_unique<TimerSlot>());
-  TimerSlot& slot = *timers_.back();
-  slot.id = static_cast<int>(timers_.size()) - 1;
-  slot.timer = &t;
-  return slot;
+std::unique_ptr<forms::NativeTimer> WebRuntime::MakeTimer(std::function<void()> fire) {
+  auto t = std::make_unique<PageTimer>(static_cast<int>(timers_.size()), std::move(fire));
+  timers_.push_back(t.get());
+  return t;
 }
 
-void WebRuntime::TimerChanged(forms::Timer& t) {
-  TimerSlot& slot = SlotOf(t);
-  ++slot.token;
-  if (!FatalStruck() && TimerFires(t)) {
-    slot.schedule.Start(NowNs(), static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
-    webrt_timer_arm(slot.id, slot.token, static_cast<double>(slot.schedule.Deadline()) / kNsPerMs);
-  } else {
-    slot.schedule.Stop();
-    webrt_timer_stop(slot.id);
-  }
+void WebRuntime::PageTimer::Start(std::int64_t period_ns) {
+  ++token_;
+  schedule_.Start(NowNs(), period_ns);
+  webrt_timer_arm(id_, token_, static_cast<double>(schedule_.Deadline()) / kNsPerMs);
+}
+
+void WebRuntime::PageTimer::Stop() {
+  ++token_;
+  schedule_.Stop();
+  webrt_timer_stop(id_);
+}
+
+void WebRuntime::PageTimer::Fired(int token) {
+  if (token != token_ || !schedule_.Active()) return;  // stopped or restarted since it was armed
+  // A timeout may come a little before its deadline, as the browser rounds
+  // its clock; it counts as the deadline.
+  schedule_.Fired(std::max(NowNs(), schedule_.Deadline()));
+  webrt_timer_arm(id_, token_, static_cast<double>(schedule_.Deadline()) / kNsPerMs);
+  fire_();
 }
 
 }  // namespace webrt

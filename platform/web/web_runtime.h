@@ -9,15 +9,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/deadline_schedule.h"
 #include "platform/forms.h"
-#include "platform/interactive_runtime.h"
 #include "platform/paint_model.h"
+#include "platform/windowed_runtime.h"
 
 namespace webrt {
 
@@ -27,66 +25,78 @@ struct ProgramIdentity {
   std::string IconUrl;
 };
 
-class WebRuntime : public forms::InteractiveRuntime {
+class WebRuntime : public forms::WindowedRuntime {
  public:
+  // Exec runs the program; when it ends the page shows that it has; a fatal
+  // error shows its message there instead, and nothing of the program runs
+  // again (Exec does not return then).
   explicit WebRuntime(ProgramIdentity identity = {});
   ~WebRuntime() override;
-
-  // Runs the program with `run` (which calls Runtime::Run). When it ends the
-  // page shows that it has; a fatal error shows its message there instead,
-  // and nothing of the program runs again (Exec does not return then).
-  void Exec(const std::function<void()>& run);
-
- protected:
-  void OnShow(forms::Form& f) override;
-  void OnUnload(forms::Form& f) override;
-  void ModalLoop(forms::Form& f) override;
-  void MainLoop() override;
-  void TimerChanged(forms::Timer& t) override;
 
  private:
   struct Widget {
     forms::Control* control;
     std::u16string shown;  // a text box's text as its <input> shows it
   };
-  struct Window {
-    int id;
-    forms::Form* form;
+  // A window element of the page.
+  class Window : public forms::NativeWindow {
+   public:
+    Window(int window_id, forms::Form& f) : id(window_id), form(&f) {}
+    bool Visible() const override { return shown_; }
+    void Refresh() override;
+    void RepaintChanged() override;
+    forms::IntRect ClientExtent() const override;
+    forms::IntRect ClientOnScreen() const override;
+    forms::Margins Frame() const override;
+    void MoveClient(const forms::IntRect& client, const forms::Margins& frame) override;
+    void Show(forms::NativeWindow* owner) override;
+    void Hide() override;
+    void Focus() override;
+    // Everything painted again, as when the page lost the canvas's picture.
+    void RepaintAll();
+
+    const int id;
+    forms::Form* const form;
     std::vector<Widget> widgets;  // by index in form->Controls(); control nullptr for painted ones
-    forms::RepaintTracker tracker;
-    bool shown = false;
+
+   private:
+    forms::RepaintTracker tracker_;
+    forms::IntRect placed_;  // the client area's place on the page
+    bool shown_ = false;
   };
-  struct TimerSlot {
-    int id;
-    forms::Timer* timer;
-    forms::DeadlineSchedule schedule;
-    int token = 0;  // a tick armed under another token is stale
+  // A timer of the page, on absolute deadlines; a tick armed under another
+  // token is stale.
+  class PageTimer : public forms::ScheduledTimer {
+   public:
+    PageTimer(int id, std::function<void()> fire) : ScheduledTimer(std::move(fire)), id_(id) {}
+    void Start(std::int64_t period_ns) override;
+    void Stop() override;
+    void Fired(int token);
+
+   private:
+    const int id_;
+    int token_ = 0;
   };
 
-  void RunLoop(const forms::Form* until_unloaded);
-  void Step();  // waits for one event of the page and handles it
-  void AfterEvent() override;  // widgets, captions, paint, and which window takes input
-  void StopTimers() override;
+  std::unique_ptr<forms::NativeWindow> MakeWindow(forms::Form& f, forms::NativeWindow* owner) override;
+  forms::IntRect WorkArea(const forms::NativeWindow* owner) const override;
+  std::unique_ptr<forms::NativeTimer> MakeTimer(std::function<void()> fire) override;
+  void Turn() override;  // waits for one event of the page and handles it
+  void AfterEvent() override;  // and which window takes input
+  void InputChanged() override;
+  void ShowErrorBox(const std::string& message) override;
+  void Ended() override;
 
-  Window& EnsureWindow(forms::Form& f);
-  Window* WindowOf(const forms::Form& f);
-  Window* WindowById(int id);
+  Window* WindowById(int id) const;
   void CreateWidgets(Window& w);
-  void Refresh(Window& w);
-  void Paint(Window& w);
-  void Place(Window& w);
-  void UpdateInput();
 
-  void OnTimer(int id, int token);
-  void OnKey(int key_code, int shift);
   void OnClick(int form_id, int control);
   void OnClose(int form_id);
   void OnText(int form_id, int control, int cursor);
   void OnHover(int form_id, double x_px, double y_px);
-  TimerSlot& SlotOf(forms::Timer& t);
 
-  std::map<const forms::Form*, std::unique_ptr<Window>> windows_;
-  std::vector<std::unique_ptr<TimerSlot>> timers_;
+  std::vector<PageTimer*> timers_;  // by id
+  int windows_made_ = 0;
   const forms::Form* input_form_ = nullptr;  // the window that has the focus and takes input
   ProgramIdentity identity_;
 };

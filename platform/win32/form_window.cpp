@@ -9,10 +9,12 @@
 #include <stdexcept>
 
 #include "platform/geometry.h"
+#include "platform/win32/host_quirks.h"
 #include "platform/win32/keymap.h"
 #include "platform/win32/look.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_runtime.h"
+#include "platform/window_rules.h"
 
 namespace win32rt {
 
@@ -21,9 +23,6 @@ namespace {
 constexpr const wchar_t* kClassName = L"QuorrelForm";
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL, which the dialog keys send
 constexpr UINT_PTR kServiceTimerId = 1;
-constexpr UINT_PTR kSettleTimerId = 2;
-// How long after its first paint a window is moved by a pixel and back.
-constexpr UINT kSettleMs = 50;
 constexpr UINT_PTR kPaintedTipId = 1;  // the tool of the painted controls
 constexpr UINT kPaintAheadMessage = WM_APP + 1;
 constexpr int kCursorSizePx = 32;
@@ -78,7 +77,7 @@ FormWindow::FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner) : rt_(rt
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormWindow::Proc));
   if (const UINT dpi = GetDpiForWindow(hwnd_); dpi != 0) dpi_ = dpi;
-  FitClient();
+  FitClientArea(hwnd_, ClientSize());
   if (form_.Design.HasIcon && rt_.Identity().Icon != nullptr) {
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(rt_.Identity().Icon));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(rt_.Identity().Icon));
@@ -113,16 +112,6 @@ forms::Margins FormWindow::Frame() const {
           static_cast<int>(outer.bottom - origin.y - client.bottom)};
 }
 
-void FormWindow::FitClient() {
-  RECT client, outer;
-  GetClientRect(hwnd_, &client);
-  const SIZE want = ClientSize();
-  if (client.right == want.cx && client.bottom == want.cy) return;
-  GetWindowRect(hwnd_, &outer);
-  SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + want.cx - client.right,
-               outer.bottom - outer.top + want.cy - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 SIZE FormWindow::ClientSize() const {
   const forms::IntRect c = forms::ClientSize(form_);
   return {ToDevice(c.w, dpi_), ToDevice(c.h, dpi_)};
@@ -133,17 +122,10 @@ SIZE FormWindow::ClientSize() const {
 // Buttons and text boxes, created in tab order: the system's dialog keys
 // move the focus in the order the controls were made.
 void FormWindow::CreateControls() {
-  std::vector<forms::Control*> controls;
-  for (forms::Control* c : form_.Controls())
-    if (c->kind == forms::Control::Kind::CommandButton || c->kind == forms::Control::Kind::TextBox)
-      controls.push_back(c);
-  std::stable_sort(controls.begin(), controls.end(), [](const forms::Control* a, const forms::Control* b) {
-    auto key = [](const forms::Control* c) { return c->TabIndex < 0 ? 1 << 30 : c->TabIndex; };
-    return key(a) < key(b);
-  });
+  const std::vector<forms::Control*> controls = forms::TabOrder(form_);
   for (forms::Control* c : controls) {
     const bool button = c->kind == forms::Control::Kind::CommandButton;
-    const DWORD tab = c->TabIndex >= 0 ? WS_TABSTOP : 0;
+    const DWORD tab = forms::TakesFocus(*c) ? WS_TABSTOP : 0;
     const std::wstring text = button ? Wide(static_cast<forms::CommandButton*>(c)->Caption) : std::wstring();
     const auto id = static_cast<INT_PTR>(kFirstControlId + children_.size());
     HWND child = CreateWindowExW(button ? 0 : WS_EX_CLIENTEDGE, button ? L"BUTTON" : L"EDIT", text.c_str(),
@@ -184,14 +166,12 @@ void FormWindow::CreateToolTips() {
 }
 
 RECT FormWindow::BoxOf(const forms::Control& c) const {
-  const forms::IntRect box = forms::WidgetBox(c);
-  const forms::IntRect client = forms::ClientSize(form_);
-  // A control that covers the whole client area by design (the pause
-  // window's button) covers it to the last device pixel.
-  if (box.x == 0 && box.y == 0 && box.w == client.w && box.h == client.h) {
+  // The pause window's button covers the client area to the last device pixel.
+  if (forms::CoversClient(c)) {
     const SIZE size = ClientSize();
     return {0, 0, size.cx, size.cy};
   }
+  const forms::IntRect box = forms::WidgetBox(c);
   const int left = ToDevice(box.x, dpi_), top = ToDevice(box.y, dpi_);
   return {left, top, ToDevice(box.x + box.w, dpi_), ToDevice(box.y + box.h, dpi_)};
 }
@@ -226,7 +206,7 @@ void FormWindow::Refresh() {
   }
 }
 
-void FormWindow::UpdateChanged() {
+void FormWindow::RepaintChanged() {
   const forms::RepaintTracker::Damage damage = repaint_.Changed(form_);
   if (damage.everything) {
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -248,25 +228,61 @@ HWND FormWindow::ControlWindow(const std::string& name) const {
 
 HWND FormWindow::FirstFocus() const {
   for (const Child& ch : children_)
-    if (ch.control->TabIndex >= 0) return ch.hwnd;
+    if (forms::TakesFocus(*ch.control)) return ch.hwnd;
   return nullptr;
-}
-
-// Under Wine, a window that an X window manager has just taken in sometimes
-// stays black on the screen, over another window of the program, until the
-// window manager moves it; a move by a pixel and back, once the window is up,
-// brings its picture. Nothing to see anywhere else.
-void FormWindow::Settle() {
-  if (!Visible()) return;
-  const RECT r = placed_;
-  SetWindowPos(hwnd_, nullptr, r.left + 1, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SetWindowPos(hwnd_, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void FormWindow::Place(const RECT& window) {
   placed_ = window;
   SetWindowPos(hwnd_, nullptr, window.left, window.top, window.right - window.left, window.bottom - window.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+forms::IntRect FormWindow::ClientExtent() const {
+  const SIZE size = ClientSize();
+  return {0, 0, static_cast<int>(size.cx), static_cast<int>(size.cy)};
+}
+
+// Inside the frame of where the window was put.
+forms::IntRect FormWindow::ClientOnScreen() const {
+  const forms::Margins f = Frame();
+  const forms::IntRect outer = ToIntRect(placed_);
+  return {outer.x + f.left, outer.y + f.top, outer.w - f.left - f.right, outer.h - f.top - f.bottom};
+}
+
+void FormWindow::MoveClient(const forms::IntRect& client, const forms::Margins& frame) {
+  Place(RECT{client.x - frame.left, client.y - frame.top, client.x + client.w + frame.right,
+             client.y + client.h + frame.bottom});
+}
+
+bool FormWindow::CanShowAbove(const forms::NativeWindow* owner) const {
+  return Owner() == (owner != nullptr ? static_cast<const FormWindow*>(owner)->Hwnd() : nullptr);
+}
+
+// The owner was given when the window was made (the system keeps an owned
+// window above its owner, and Wine tells an X window manager so).
+void FormWindow::Show(forms::NativeWindow*) {
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+}
+
+void FormWindow::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+void FormWindow::Focus() {
+  HWND first = FirstFocus();
+  if (first == nullptr) {
+    SetFocus(hwnd_);
+    return;
+  }
+  SetFocus(first);
+  wchar_t kind[8] = {};
+  GetClassNameW(first, kind, 8);
+  if (CompareStringOrdinal(kind, -1, L"Edit", -1, TRUE) == CSTR_EQUAL) SendMessageW(first, EM_SETSEL, 0, -1);
+}
+
+void FormWindow::Reactivate() {
+  SetForegroundWindow(hwnd_);
+  SetFocus(FirstFocus() != nullptr ? FirstFocus() : hwnd_);
 }
 
 // --- painting -------------------------------------------------------------------------
@@ -295,10 +311,7 @@ void FormWindow::Paint() {
     shown_painted_ = true;
     rt_.FirstPainted(*this);
   }
-  if (!settled_) {
-    settled_ = true;
-    SetTimer(hwnd_, kSettleTimerId, kSettleMs, nullptr);
-  }
+  settle_.Painted(hwnd_);
 }
 
 void FormWindow::PaintAhead(Win32Runtime& rt, const forms::Form& form) {
@@ -356,23 +369,17 @@ void FormWindow::TextChanged(Child& ch) {
   if (setting_text_) return;
   auto& box = static_cast<forms::TextBox&>(*ch.control);
   const std::u16string now = Units(WindowText(ch.hwnd));
-  // Half of a character beyond the Basic Multilingual Plane, while the other
-  // half is on its way, is not a character to store.
-  if (forms::text::HasUnpairedSurrogate(now)) return;
   DWORD cursor = 0;
   SendMessageW(ch.hwnd, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&cursor));
-  const forms::text::Fitted fitted =
-      forms::text::FitEdit(accepted_, now, cursor, static_cast<std::size_t>(std::max(0, box.MaxLength)));
-  if (fitted.text != now) {
+  const forms::Edit edit = forms::FilterEdit(accepted_, now, cursor, box);
+  if (edit.shown.text != now) {
     setting_text_ = true;
-    SetWindowTextW(ch.hwnd, std::wstring(fitted.text.begin(), fitted.text.end()).c_str());
-    SendMessageW(ch.hwnd, EM_SETSEL, fitted.cursor, static_cast<LPARAM>(fitted.cursor));
+    SetWindowTextW(ch.hwnd, std::wstring(edit.shown.text.begin(), edit.shown.text.end()).c_str());
+    SendMessageW(ch.hwnd, EM_SETSEL, edit.shown.cursor, static_cast<LPARAM>(edit.shown.cursor));
     setting_text_ = false;
   }
-  accepted_ = fitted.text;
-  const std::string typed = forms::text::ToUtf8(fitted.text);
-  if (typed == box.Text) return;
-  rt_.Type(box, typed);
+  accepted_ = edit.shown.text;
+  if (edit.deliver) rt_.Type(box, edit.typed);
 }
 
 void FormWindow::DpiChanged(UINT dpi, const RECT& suggested) {
@@ -381,14 +388,14 @@ void FormWindow::DpiChanged(UINT dpi, const RECT& suggested) {
   const SIZE c = ClientSize();
   Place(RECT{suggested.left, suggested.top, suggested.left + c.cx + f.left + f.right,
              suggested.top + c.cy + f.top + f.bottom});
-  FitClient();
+  FitClientArea(hwnd_, ClientSize());
   RECT outer;
   GetWindowRect(hwnd_, &outer);
   placed_.right = placed_.left + (outer.right - outer.left);
   placed_.bottom = placed_.top + (outer.bottom - outer.top);
   Layout();
   repaint_.Reset();
-  UpdateChanged();
+  RepaintChanged();
 }
 
 // --- messages -------------------------------------------------------------------------
@@ -404,7 +411,7 @@ LRESULT FormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       Paint();
       return 0;
     case WM_SHOWWINDOW:
-      if (wp == FALSE) settled_ = false;  // shown again later: settled again
+      if (wp == FALSE) settle_.Hidden();
       break;
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
@@ -466,11 +473,7 @@ LRESULT FormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       GetWindowRect(hwnd_, &placed_);  // the player moved it
       return 0;
     case WM_TIMER:
-      if (wp == kSettleTimerId) {
-        KillTimer(hwnd_, kSettleTimerId);
-        Settle();
-        return 0;
-      }
+      if (settle_.Timer(hwnd_, wp, placed_)) return 0;
       if (wp == kServiceTimerId) {
         rt_.ServiceTimers();
         return 0;

@@ -12,17 +12,19 @@
 
 #include "platform/forms.h"
 #include "platform/paint_model.h"
+#include "platform/win32/host_quirks.h"
+#include "platform/windowed_runtime.h"
 
 namespace win32rt {
 
 class Win32Runtime;
 
-class FormWindow {
+class FormWindow : public forms::NativeWindow {
  public:
   // `owner`: the window this one stays above, or nullptr. A window's owner
   // is given when it is made and kept for its life.
   FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner);
-  ~FormWindow();
+  ~FormWindow() override;
   FormWindow(const FormWindow&) = delete;
   FormWindow& operator=(const FormWindow&) = delete;
 
@@ -30,15 +32,24 @@ class FormWindow {
   HWND Hwnd() const { return hwnd_; }
   HWND Owner() const { return GetWindow(hwnd_, GW_OWNER); }
   UINT Dpi() const { return dpi_; }
-  bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
 
-  // Bring the window in line with the form as it stands: caption, and the
-  // controls' boxes and texts (loading resets them to their design values).
-  void Refresh();
-  // Invalidate what changed since the last call: the old and the new place
-  // of every painted control whose box, visibility, fill or caption differs.
-  // The first call invalidates the whole window.
-  void UpdateChanged();
+  // --- forms::NativeWindow ---
+  bool Visible() const override { return IsWindowVisible(hwnd_) != FALSE; }
+  void Refresh() override;
+  // Invalidates what changed; the system asks for the paint.
+  void RepaintChanged() override;
+  void PaintNow() override { UpdateWindow(hwnd_); }
+  forms::IntRect ClientExtent() const override;
+  forms::IntRect ClientOnScreen() const override;
+  // The frame around the client area as the window has it now.
+  forms::Margins Frame() const override;
+  void MoveClient(const forms::IntRect& client, const forms::Margins& frame) override;
+  bool CanShowAbove(const forms::NativeWindow* owner) const override;
+  void Show(forms::NativeWindow* owner) override;
+  void Hide() override;
+  void Focus() override;
+  void Reactivate() override;
+
   // The control window that shows a command button or text box, or nullptr.
   HWND ControlWindow(const std::string& name) const;
   // The control that takes the focus when the window opens, or nullptr.
@@ -50,8 +61,6 @@ class FormWindow {
   void Place(const RECT& window);
   // The window's client size in device pixels, from the form's twips.
   SIZE ClientSize() const;
-  // The frame around the client area as the window has it now.
-  forms::Margins Frame() const;
   // Paints a form's shapes and labels off the screen, as its window would
   // show them now, so that what a first paint makes (fonts, brushes, the
   // antialiasing painter) is ready by then. Needs no window.
@@ -88,10 +97,6 @@ class FormWindow {
   // The frame the system computes for a form window at `dpi`: the first
   // guess of a window's outer size, before it has one to measure.
   static forms::Margins FrameAt(UINT dpi);
-  // The outer size changed by what the client area lacks or has too much:
-  // under Wine at 144 dpi the frame drawn is not the frame computed.
-  void FitClient();
-  void Settle();
 
   Win32Runtime& rt_;
   forms::Form& form_;
@@ -103,7 +108,7 @@ class FormWindow {
   std::u16string accepted_;       // the name box's text as last let through
   bool setting_text_ = false;     // the runtime is writing a text box
   bool shown_painted_ = false;    // painted on the screen at least once
-  bool settled_ = false;          // moved by a pixel and back since it was shown
+  SettleAfterShowing settle_;
   std::wstring tip_text_;         // the painted tool tip last handed out
   const forms::Control* tip_control_ = nullptr;
   RECT placed_{};

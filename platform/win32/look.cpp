@@ -6,11 +6,12 @@ using std::max;
 using std::min;
 #include <gdiplus.h>
 
-#include <array>
 #include <cmath>
+#include <vector>
 
 #include "platform/paint_model.h"
 #include "platform/win32/wide.h"
+#include "platform/window_rules.h"
 
 namespace win32rt {
 
@@ -29,14 +30,15 @@ FontCache::~FontCache() {
 HFONT FontCache::Get(const forms::Font& f, UINT dpi) {
   const auto key = std::make_tuple(f.Name, f.Points, f.Weight, dpi);
   if (const auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  const bool system = f.Name == "System";
-  const double points = f.Name.empty() || f.Points <= 0 ? kDialogFontPoints : f.Points;
-  const double pixels = points * forms::kTwipsPerPoint / forms::kTwipsPerPixel * (system ? kSystemFaceScale : 1.0);
-  const std::wstring face = system ? kSystemFace : f.Name.empty() ? kDialogFace : Wide(f.Name);
+  const forms::ResolvedFont resolved = forms::ResolveFont(f);
+  using Face = forms::ResolvedFont::Face;
+  const std::wstring face = resolved.face == Face::System   ? kSystemFace
+                            : resolved.face == Face::Dialog ? kDialogFace
+                                                            : Wide(f.Name);
   LOGFONTW lf{};
   // A negative height is the em height, as a point size gives it.
-  lf.lfHeight = -std::max(1L, std::lround(pixels * Scale(dpi)));
-  lf.lfWeight = f.Weight >= 700 ? FW_BOLD : FW_NORMAL;
+  lf.lfHeight = -std::max(1L, std::lround(resolved.pixels * Scale(dpi)));
+  lf.lfWeight = resolved.weight >= 700 ? FW_BOLD : FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfOutPrecision = OUT_TT_PRECIS;
   lf.lfQuality = CLEARTYPE_QUALITY;
@@ -57,80 +59,59 @@ OvalPainter::~OvalPainter() { Gdiplus::GdiplusShutdown(token_); }
 namespace {
 
 // --- hatch fills ------------------------------------------------------------------------
-// One-pixel lines on a lattice fixed to the window's origin, so that
-// neighbouring shapes continue each other's pattern:
-//   down ("\"): pixels with (y - x) a multiple of the pitch
-//   up ("/"):   pixels with (x + y + 1) a multiple of the pitch
-// A hatch is laid on in two passes of 8 x 8 pattern brushes: the lines are
-// cleared to black (AND with a pattern that is white elsewhere), then
-// coloured (OR with one that is black elsewhere); the pixels between the
-// lines keep what lies under the shape.
+// A hatch is laid on in two passes of a pattern brush, a monochrome bitmap of
+// the style's pattern at the monitor's scale: the lines are cleared to black
+// (AND with the pattern, white elsewhere), then coloured (OR with it, black
+// elsewhere); the pixels between the lines keep what lies under the shape. A
+// monochrome brush takes its colours from the DC: a set bit the background
+// colour, a clear one the text colour.
 
 constexpr DWORD kAndPattern = 0x00A000C9;  // dest AND pattern
 constexpr DWORD kOrPattern = 0x00FA0089;   // dest OR pattern
 
-bool OnHatchLine(int style, int x, int y) {
-  using S = forms::Shape;
-  const int p = kHatchPitchPx;
-  const bool down = (y - x) % p == 0, up = (x + y + 1) % p == 0;
-  const bool horizontal = y % p == 0, vertical = x % p == 0;
-  switch (style) {
-    case S::kHorizontalLine: return horizontal;
-    case S::kVerticalLine: return vertical;
-    case S::kUpwardDiagonal: return up;
-    case S::kDownwardDiagonal: return down;
-    case S::kCross: return horizontal || vertical;
-    case S::kDiagonalCross: return up || down;
-    default: return false;
-  }
+// The pattern of `style` over `size` x `size` device pixels (one pitch).
+HBRUSH PatternBrush(int style, int size) {
+  const forms::HatchMask mask = forms::HatchPattern(style);
+  const int row_bytes = (size + 15) / 16 * 2;  // rows of a bitmap are whole 16-bit words
+  std::vector<BYTE> bits(static_cast<std::size_t>(row_bytes * size), 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      if (forms::OnHatchTile(mask, size, x, y))
+        bits[static_cast<std::size_t>(y * row_bytes + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
+  HBITMAP bitmap = CreateBitmap(size, size, 1, 1, bits.data());
+  HBRUSH brush = CreatePatternBrush(bitmap);
+  DeleteObject(bitmap);  // the brush keeps a copy
+  return brush;
 }
 
-HBRUSH PatternBrush(int style, COLORREF line, COLORREF elsewhere) {
-  struct Dib {
-    BITMAPINFOHEADER header;
-    std::array<DWORD, kHatchPitchPx * kHatchPitchPx> pixels;
-  } dib{};
-  dib.header.biSize = sizeof dib.header;
-  dib.header.biWidth = kHatchPitchPx;
-  dib.header.biHeight = -kHatchPitchPx;  // top-down
-  dib.header.biPlanes = 1;
-  dib.header.biBitCount = 32;
-  dib.header.biCompression = BI_RGB;
-  auto pixel = [](COLORREF c) { return static_cast<DWORD>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
-  for (int y = 0; y < kHatchPitchPx; ++y)
-    for (int x = 0; x < kHatchPitchPx; ++x)
-      dib.pixels[static_cast<std::size_t>(y * kHatchPitchPx + x)] = pixel(OnHatchLine(style, x, y) ? line : elsewhere);
-  return CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
-}
-
-// The two brushes of each hatch style and colour, made once each.
-struct HatchBrushes {
-  HBRUSH clear, colour;
-};
-const HatchBrushes& Hatch(int style, forms::Rgb colour) {
+// The brush of each hatch style at each pitch in device pixels, made once each.
+HBRUSH Hatch(int style, int size) {
   struct Kept {
-    std::map<std::pair<int, COLORREF>, HatchBrushes> brushes;
+    std::map<std::pair<int, int>, HBRUSH> brushes;
     ~Kept() {
-      for (auto& [key, b] : brushes) DeleteObject(b.clear), DeleteObject(b.colour);
+      for (auto& [key, b] : brushes) DeleteObject(b);
     }
   };
   static Kept kept;
-  const COLORREF c = ToColorRef(colour);
-  auto [it, fresh] = kept.brushes.try_emplace({style, c});
-  if (fresh) it->second = {PatternBrush(style, RGB(0, 0, 0), RGB(255, 255, 255)), PatternBrush(style, c, RGB(0, 0, 0))};
+  auto [it, fresh] = kept.brushes.try_emplace({style, size});
+  if (fresh) it->second = PatternBrush(style, size);
   return it->second;
 }
 
-void FillHatch(HDC dc, const RECT& r, int style, forms::Rgb colour) {
-  const HatchBrushes& b = Hatch(style, colour);
-  const HGDIOBJ old = SelectObject(dc, b.clear);
+void FillHatch(HDC dc, const RECT& r, int style, forms::Rgb colour, double scale) {
+  const int size = forms::HatchTileSize(scale);
+  const HGDIOBJ old = SelectObject(dc, Hatch(style, size));
+  const COLORREF text = GetTextColor(dc), back = GetBkColor(dc);
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkColor(dc, RGB(0, 0, 0));
   PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, kAndPattern);
-  SelectObject(dc, b.colour);
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, ToColorRef(colour));
   PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, kOrPattern);
+  SetTextColor(dc, text);
+  SetBkColor(dc, back);
   SelectObject(dc, old);
 }
-
-bool IsHatch(int style) { return style >= forms::Shape::kHorizontalLine && style <= forms::Shape::kDiagonalCross; }
 
 void FillSolid(HDC dc, const RECT& r, forms::Rgb colour) {
   SetDCBrushColor(dc, ToColorRef(colour));
@@ -141,10 +122,10 @@ void FillSolid(HDC dc, const RECT& r, forms::Rgb colour) {
 
 // A rectangle's fill and its one-pixel outline just inside the box, in whole
 // pixels at any scale.
-void PaintRectangle(HDC dc, const forms::Shape& s, const RECT& r) {
+void PaintRectangle(HDC dc, const forms::Shape& s, const RECT& r, double scale) {
   const int style = s.FillStyle.value();
   if (style == forms::Shape::kSolid) FillSolid(dc, r, s.FillColor);
-  else if (IsHatch(style)) FillHatch(dc, r, style, s.FillColor);
+  else if (forms::IsHatch(style)) FillHatch(dc, r, style, s.FillColor, scale);
   SetDCBrushColor(dc, ToColorRef(s.BorderColor));
   FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
@@ -156,11 +137,11 @@ Gdiplus::Color ToGdiplus(forms::Rgb c) { return Gdiplus::Color(255, c.r, c.g, c.
 // sharp, clipped to the oval's pixels, before GDI+ takes the DC.
 void PaintOval(HDC dc, const forms::Shape& s, const forms::PixelRect& box, double scale) {
   const int style = s.FillStyle.value();
-  if (IsHatch(style)) {
+  if (forms::IsHatch(style)) {
     const RECT r = DevicePixels(box, scale);
     HRGN oval = CreateEllipticRgn(r.left, r.top, r.right + 1, r.bottom + 1);
     SelectClipRgn(dc, oval);
-    FillHatch(dc, r, style, s.FillColor);
+    FillHatch(dc, r, style, s.FillColor, scale);
     SelectClipRgn(dc, nullptr);
     DeleteObject(oval);
   }
@@ -218,7 +199,7 @@ void PaintControls(HDC dc, const forms::Form& form, UINT dpi, const RECT& dirty,
     }
     const auto& s = static_cast<const forms::Shape&>(*c);
     if (s.figure == forms::Shape::Figure::Rectangle) {
-      PaintRectangle(dc, s, r);
+      PaintRectangle(dc, s, r, scale);
       continue;
     }
     PaintOval(dc, s, box, scale);

@@ -22,16 +22,16 @@ int ToDevice(int logical_px, UINT dpi);
 // rectangle of that box covers, edges included.
 RECT DevicePixels(const forms::PixelRect& box, double scale);
 
+inline forms::IntRect ToIntRect(const RECT& r) {
+  return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+          static_cast<int>(r.bottom - r.top)};
+}
+
 // The face that stands in for the forms' "System" font, and the face of the
 // standard dialog font (a name every Windows and Wine resolves to the
 // system's dialog face).
 inline constexpr const wchar_t* kSystemFace = L"Tahoma";
 inline constexpr const wchar_t* kDialogFace = L"MS Shell Dlg 2";
-inline constexpr double kDialogFontPoints = 8;
-// "System" was a raster face of one size, narrower than Tahoma Bold drawn at
-// its nominal 19.5 points (26 pixels); drawn at this fraction of it, Tahoma
-// Bold fits the button and score-bar texts of the forms into their boxes.
-inline constexpr double kSystemFaceScale = 0.77;
 
 // The fonts of the forms at the sizes of one monitor, made once each.
 class FontCache {
@@ -45,10 +45,6 @@ class FontCache {
  private:
   std::map<std::tuple<std::string, double, int, UINT>, HFONT> fonts_;
 };
-
-// The hatch pitch of the fill patterns, device pixels (the system's hatch
-// brushes are 8 by 8).
-inline constexpr int kHatchPitchPx = 8;
 
 // Paints a form's shapes and labels, back to front, into `dc` at the scale
 // of `dpi`: those whose painted pixels meet `dirty` (device pixels).

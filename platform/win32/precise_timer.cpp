@@ -16,7 +16,7 @@ constexpr std::int64_t kNsPerTimerUnit = 100;  // a waitable timer counts in 100
 
 }  // namespace
 
-PreciseTimer::PreciseTimer(std::function<void()> on_tick) : on_tick_(std::move(on_tick)) {
+PreciseTimer::PreciseTimer(std::function<void()> on_tick) : ScheduledTimer(std::move(on_tick)) {
   handle_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
   if (handle_ == nullptr) {
     handle_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
@@ -76,7 +76,7 @@ void PreciseTimer::Signalled() {
   }
   schedule_.Fired(now);
   Arm();
-  on_tick_();
+  fire_();
 }
 
 }  // namespace win32rt

@@ -17,37 +17,31 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/deadline_schedule.h"
+#include "platform/windowed_runtime.h"
 
 namespace win32rt {
 
-class PreciseTimer {
+class PreciseTimer : public forms::ScheduledTimer {
  public:
   explicit PreciseTimer(std::function<void()> on_tick);
-  ~PreciseTimer();
-  PreciseTimer(const PreciseTimer&) = delete;
-  PreciseTimer& operator=(const PreciseTimer&) = delete;
-
-  // Start (or restart) the schedule: the first tick falls one period from now.
-  void Start(std::int64_t period_ns);
-  void Stop();
-  bool Active() const { return schedule_.Active(); }
+  ~PreciseTimer() override;
 
   // Signalled once the next deadline is due; the loop that sees it calls
   // Signalled().
   HANDLE Handle() const { return handle_; }
   void Signalled();
-
   // Nanoseconds on the performance counter.
   static std::int64_t Now();
+
+  // --- forms::NativeTimer ---
+  void Start(std::int64_t period_ns) override;
+  void Stop() override;
 
  private:
   void Arm();
 
   HANDLE handle_ = nullptr;
   bool raised_resolution_ = false;  // timeBeginPeriod in force
-  forms::DeadlineSchedule schedule_;
-  std::function<void()> on_tick_;
 };
 
 }  // namespace win32rt

@@ -12,6 +12,7 @@
 #include "platform/qt/look.h"
 #include "platform/qt/qt_runtime.h"
 #include "session.h"
+#include "tests/hatched_shape.h"
 #include "testkit/window_geometry.h"
 
 namespace {
@@ -202,6 +203,30 @@ TEST(Painting, SharpAtTwiceThePixelRatio) {
     }
   EXPECT_EQ(blurred, 0);
   EXPECT_GT(hatch, 1000);
+}
+
+// One shape of every hatch style, painted at pixel ratios 1, 1.5 and 2,
+// between its lines clear.
+TEST(Painting, EveryHatchIsItsPatternAtEveryPixelRatio) {
+  forms::NullRuntime rt;
+  hatched::Form f(rt);
+  for (int style = forms::Shape::kHorizontalLine; style <= forms::Shape::kDiagonalCross; ++style)
+    for (double ratio : {1.0, 1.5, 2.0}) {
+      f.Box.FillStyle = style;
+      QImage shot(static_cast<int>(hatched::kWidth * ratio), static_cast<int>(hatched::kHeight * ratio),
+                  QImage::Format_ARGB32_Premultiplied);
+      shot.setDevicePixelRatio(ratio);
+      shot.fill(Qt::transparent);
+      {
+        QPainter painter(&shot);
+        qtrt::PaintShape(painter, f.Box);
+      }
+      for (int y = hatched::First(hatched::kTop, ratio); y < hatched::End(hatched::kBottom, ratio); ++y)
+        for (int x = hatched::First(hatched::kLeft, ratio); x < hatched::End(hatched::kRight, ratio); ++x)
+          ASSERT_EQ(shot.pixelColor(x, y),
+                    hatched::OnLine(style, x, y, ratio) ? qtrt::ToQColor(hatched::kFill) : QColor(Qt::transparent))
+              << "FillStyle " << style << " at ratio " << ratio << ", device pixel " << x << "," << y;
+    }
 }
 
 TEST(Looks, GameWindowHasTheProgramsIconAndAClearCursor) {

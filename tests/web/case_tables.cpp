@@ -1,8 +1,9 @@
 // Prints the shared case tables as one JSON object, for the page's tests to
 // drive on the real page: {"nameBox": [...], "closing": {"closings": [...],
-// "phases": [...]}, "clientSize": {"frmMenu": [width, height], ...}}, the
-// last the windows' client areas in pixels. Built for node with the rest of
-// the browser build.
+// "phases": [...]}, "clientSize": {"frmMenu": [width, height], ...},
+// "firstBrick": [x, y, width, height]}, the last two the windows' client areas
+// and the box of Bricks(0) in pixels. Built for node with the rest of the
+// browser build.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -95,7 +96,9 @@ int main() {
     out += sep + Json(form) + ":[" + std::to_string(size.width) + "," + std::to_string(size.height) + "]";
     sep = ",";
   }
-  out += "}}\n";
+  const forms::IntRect brick = geometry::Box("frmGame", "Bricks(0)");
+  out += "},\"firstBrick\":[" + std::to_string(brick.x) + "," + std::to_string(brick.y) + "," +
+         std::to_string(brick.w) + "," + std::to_string(brick.h) + "]}\n";
   std::cout << out;
   return std::cout.good() ? 0 : 1;
 }

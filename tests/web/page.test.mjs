@@ -202,6 +202,46 @@ test('the name box takes letters, an emoji, an input method and a paste', async 
   }
 });
 
+// Bricks(0) in every hatch style: inside its outline each pixel is black on
+// the style's lines, on a lattice of 8 pixels from the game window's origin,
+// and clear elsewhere.
+test('every hatch style is its pattern of lines', async () => {
+  const lines = {
+    2: (x, y) => y % 8 === 0,
+    3: (x, y) => x % 8 === 0,
+    4: (x, y) => (x + y + 1) % 8 === 0,
+    5: (x, y) => (y - x) % 8 === 0,
+    6: (x, y) => y % 8 === 0 || x % 8 === 0,
+    7: (x, y) => (x + y + 1) % 8 === 0 || (y - x) % 8 === 0,
+  };
+  const session = await openBrowser(kHookedSite);
+  try {
+    const opened = await openPage(session);
+    const {page} = opened;
+    await clickControl(page, 'frmMenu', 'cmdGo');
+    await waitForWindow(page, 'frmGame');
+    for (const [style, on] of Object.entries(lines)) {
+      await stateCommand(page, `set Bricks(0).FillStyle ${style}\n`);
+      // Painted after the next event, a tick.
+      const before = await ticks(page);
+      await page.waitForFunction((n) => Module._quorrel_test_ticks() > n, {}, before);
+      const rows = await canvasPixels(page, 'frmGame');
+      const wrong = [];
+      const [bx, by, bw, bh] = kTables.firstBrick;
+      for (let y = by + 1; y < by + bh - 1; ++y)
+        for (let x = bx + 1; x < bx + bw - 1; ++x) {
+          const [r, g, b, a] = rows[y][x];
+          const black = r === 0 && g === 0 && b === 0 && a === 255;
+          if (on(x, y) ? !black : a !== 0) wrong.push(`${x},${y}`);
+        }
+      assert.deepEqual(wrong, [], `FillStyle ${style}`);
+    }
+    assert.deepEqual(complaints(opened), []);
+  } finally {
+    await session.close();
+  }
+});
+
 test('the name box holds what the shared table says', async (t) => {
   const session = await openBrowser(kHookedSite);
   try {

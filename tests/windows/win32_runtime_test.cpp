@@ -13,7 +13,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -25,6 +27,7 @@
 
 #include "platform/geometry.h"
 #include "platform/win32/form_window.h"
+#include "platform/win32/look.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_runtime.h"
 #include "quorrel_version.h"
@@ -35,6 +38,7 @@
 #include "testkit/dump_field.h"
 #include "testkit/script_lines.h"
 #include "tests/closing_phases.h"
+#include "tests/hatched_shape.h"
 #include "tests/name_box_cases.h"
 
 namespace {
@@ -432,6 +436,90 @@ TEST_P(Win32NameBox, HoldsTwentyCharactersNeverHalfOfOne) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Win32NameBox, ::testing::Range(0, static_cast<int>(name_box::Cases().size())));
 
+// The pixels of a window's client area as the window holds them now, row by
+// row, 32 bits each.
+std::vector<std::uint32_t> ClientPixels(HWND window, SIZE& size) {
+  RECT client;
+  GetClientRect(window, &client);
+  size = {client.right, client.bottom};
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = GetDC(window);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(mem, picture);
+  BitBlt(mem, 0, 0, size.cx, size.cy, dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* first = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(size.cx) * size.cy);
+  SelectObject(mem, old);
+  DeleteObject(picture);
+  DeleteDC(mem);
+  ReleaseDC(window, dc);
+  return pixels;
+}
+
+// A window opened from inside a tick (the menu after the last ball, the level
+// announcement after the last brick) holds the tick up until it closes: by
+// the time it takes input, the game window shows what the tick changed (the
+// score bar, the bricks of the new level), as a full repaint of it paints it.
+// Compared beside the window that is open over it.
+struct ModalFromTick {
+  std::string phase;
+  std::vector<std::string> closings;  // then, to the end
+  friend void PrintTo(const ModalFromTick& c, std::ostream* os) { *os << c.phase; }
+};
+
+class Win32ModalFromTick : public ::testing::TestWithParam<ModalFromTick> {};
+
+TEST_P(Win32ModalFromTick, LeavesTheGameWindowPaintedAsTheTickLeftIt) {
+  const ModalFromTick& c = GetParam();
+  const auto phase = std::find_if(Phases().begin(), Phases().end(), [&](const Phase& ph) { return ph.name == c.phase; });
+  ASSERT_NE(phase, Phases().end()) << c.phase;
+  SCOPED_TRACE(c.phase);
+  GameRun run;
+  run.Reach(*phase);
+  run.drive.Then("the game window against a full repaint of it", [&] {
+    HWND game = run.Window(run.p.frmGame);
+    RECT cover;
+    GetWindowRect(run.Window(*run.rt.InputForm()), &cover);
+    constexpr int kFrameSlack = 24;  // what a window manager draws around it
+    InflateRect(&cover, kFrameSlack, kFrameSlack);
+    MapWindowPoints(HWND_DESKTOP, game, reinterpret_cast<POINT*>(&cover), 2);
+    SIZE size{};
+    const std::vector<std::uint32_t> held = ClientPixels(game, size);
+    InvalidateRect(game, nullptr, FALSE);
+    UpdateWindow(game);
+    const std::vector<std::uint32_t> repainted = ClientPixels(game, size);
+    int differ = 0, compared = 0;
+    POINT first_differ{-1, -1};
+    for (LONG y = 0; y < size.cy; ++y)
+      for (LONG x = 0; x < size.cx; ++x) {
+        if (PtInRect(&cover, POINT{x, y})) continue;
+        ++compared;
+        const std::size_t i = static_cast<std::size_t>(y) * size.cx + x;
+        if (held[i] == repainted[i]) continue;
+        if (differ++ == 0) first_differ = {x, y};
+      }
+    EXPECT_GT(compared, size.cx * size.cy / 2) << "the window over the game window covers most of it";
+    EXPECT_EQ(differ, 0) << "pixels the game window holds unlike its full repaint, the first at (" << first_differ.x
+                         << ", " << first_differ.y << "); the score bar reads " << run.p.frmGame.ScoreBar.Caption;
+  });
+  for (const std::string& closing : c.closings) {
+    const std::string form = testkit::ScriptWords(closing)[1];
+    run.drive.When("ready for: " + closing,
+                   [&run, form] { return run.Shown(*run.FormNamed(form)) && run.rt.InputForm() == run.FormNamed(form); },
+                   [&run, closing] { EXPECT_TRUE(run.Closing(closing)); });
+  }
+  run.ExpectEndedCleanly(run.Run());
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, Win32ModalFromTick,
+                         ::testing::Values(ModalFromTick{"GameOverMenu", {"close frmMenu"}},
+                                           ModalFromTick{"LevelAnnouncement", {"close frmGamePaused", "close frmGame"}}),
+                         [](const ::testing::TestParamInfo<ModalFromTick>& info) { return info.param.phase; });
+
 std::wstring TextOf(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
@@ -495,6 +583,49 @@ TEST(Win32ToolTips, ThePointerOverAControlShowsItsTip) {
   }
   run.drive.Then("Quit!", [&] { EXPECT_TRUE(run.Click("CmdQuit")); });
   run.ExpectEndedCleanly(run.Run());
+}
+
+// One shape of every hatch style, painted at 96, 144 and 192 dpi into a
+// bitmap of another colour, which stays between the lines.
+TEST(Win32Painting, EveryHatchIsItsPatternAtEveryDpi) {
+  forms::NullRuntime rt;
+  hatched::Form f(rt);
+  win32rt::FontCache fonts;
+  constexpr COLORREF kBack = RGB(0, 255, 0);
+  const COLORREF fill = win32rt::ToColorRef(hatched::kFill);
+  for (int style = forms::Shape::kHorizontalLine; style <= forms::Shape::kDiagonalCross; ++style)
+    for (const UINT dpi : {96u, 144u, 192u}) {
+      f.Box.FillStyle = style;
+      const double ratio = win32rt::Scale(dpi);
+      const int w = static_cast<int>(hatched::kWidth * ratio), h = static_cast<int>(hatched::kHeight * ratio);
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof info.bmiHeader;
+      info.bmiHeader.biWidth = w;
+      info.bmiHeader.biHeight = -h;  // top-down
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void* bits = nullptr;
+      HDC dc = CreateCompatibleDC(nullptr);
+      HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      ASSERT_NE(picture, nullptr);
+      const HGDIOBJ old = SelectObject(dc, picture);
+      const RECT all{0, 0, w, h};
+      SetDCBrushColor(dc, kBack);
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+      win32rt::PaintControls(dc, f, dpi, all, fonts);
+      int wrong = 0;
+      std::string first;
+      for (int y = hatched::First(hatched::kTop, ratio); y < hatched::End(hatched::kBottom, ratio); ++y)
+        for (int x = hatched::First(hatched::kLeft, ratio); x < hatched::End(hatched::kRight, ratio); ++x) {
+          if (GetPixel(dc, x, y) == (hatched::OnLine(style, x, y, ratio) ? fill : kBack)) continue;
+          if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+        }
+      EXPECT_EQ(wrong, 0) << "FillStyle " << style << " at " << dpi << " dpi, first at device pixel " << first;
+      SelectObject(dc, old);
+      DeleteObject(picture);
+      DeleteDC(dc);
+    }
 }
 
 // Device pixels of a length in twips at a DPI, as the system rounds.
