@@ -112,6 +112,9 @@ class WindowedRuntime : public InteractiveRuntime {
   // Paints the forms that are loaded but have no window yet off the screen,
   // once, so that their first paint finds ready what it needs.
   void PaintLoadedFormsAhead();
+  // A timer of the toolkit for a playback's pace; it fires whether or not
+  // a playback is set.
+  std::unique_ptr<NativeTimer> MakePlaybackTimer(std::function<void()> fire) { return MakeTimer(std::move(fire)); }
 
  protected:
   WindowedRuntime();

@@ -1,0 +1,220 @@
+// quorrel-watch --check on the real program under Xvfb and openbox: for every
+// script kept as data and for a session just played in the desktop game and
+// taken down by quorrel-record, it prints byte for byte what quorrel-script
+// prints, on both streams, and ends with its status, with the game's windows
+// on the screen meanwhile. And with the player's keys: a key pauses it and
+// the close box ends it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testkit/window_geometry.h"
+#include "testkit/x/x_session.h"
+// After the harness, which includes Qt before Xlib.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string FreshDir(const std::string& name) {
+  const std::string dir = ::testing::TempDir() + "/watch-" + std::to_string(getpid()) + "-" + name;
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  return dir;
+}
+
+std::vector<std::string> GoldenScripts() {
+  std::vector<std::string> scripts;
+  const std::string dir = QUORREL_SOURCE_DIR "tests/scripts/";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::string name = e->d_name; name.ends_with(".txt")) scripts.push_back(dir + name);
+    closedir(d);
+  }
+  std::sort(scripts.begin(), scripts.end());
+  return scripts;
+}
+
+// What a program printed and how it ended.
+struct Outcome {
+  std::string out, err;
+  int status = -1;
+  bool menu_shown = false, game_shown = false;  // its windows on the screen
+};
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The program with its standard output into a file, on the session's server.
+Outcome RunOn(XSession& x, const std::vector<std::string>& args, const std::string& out_file) {
+  std::string command = "exec";
+  for (const std::string& a : args) command += " " + Quoted(a);
+  Child child({"/bin/sh", "-c", command + " > " + Quoted(out_file)}, WithQuietLeakReport(x.ClientEnvironment()));
+  Outcome run;
+  const geometry::Size menu = geometry::Menu(), game = geometry::Game();
+  // The windows are followed while it plays, up to the events of its end.
+  x.WaitFor([&] { return !child.Running(); }, 120s);
+  x.SyncWindowManager(5s);
+  for (const auto& [id, client] : x.Clients()) {
+    if (!client.ever_mapped) continue;
+    run.menu_shown |= client.width == menu.width && client.height == menu.height;
+    run.game_shown |= client.width == game.width && client.height == game.height;
+  }
+  run.status = child.Wait(1s);
+  run.err = child.Stderr();
+  run.out = ReadFile(out_file);
+  return run;
+}
+
+Outcome Runner(XSession& x, const std::string& script, const std::string& dir) {
+  return RunOn(x, {QUORREL_SCRIPT, script}, dir + "/runner.out");
+}
+
+// On a fresh server each, so that the windows seen are this run's.
+Outcome Watched(const std::string& script, const std::string& dir) {
+  XSession x;
+  return RunOn(x, {QUORREL_WATCH, "--check", "--speed", "8", script}, dir + "/watch.out");
+}
+
+void ExpectSameRun(const Outcome& watched, const Outcome& runner, const std::string& what) {
+  EXPECT_EQ(watched.status, runner.status) << what << "\n" << watched.err;
+  EXPECT_EQ(watched.out, runner.out) << what;
+  EXPECT_EQ(watched.err, runner.err) << what;
+}
+
+TEST(WatchCheck, EveryScriptKeptAsDataPrintsWhatTheRunnerPrints) {
+  const std::vector<std::string> scripts = GoldenScripts();
+  ASSERT_FALSE(scripts.empty());
+  const std::string dir = FreshDir("golden");
+  XSession runner_x;
+  for (const std::string& script : scripts) {
+    const Outcome runner = Runner(runner_x, script, dir);
+    ASSERT_EQ(runner.out, ReadFile(script.substr(0, script.size() - 4) + ".out")) << script;
+    const Outcome watched = Watched(script, dir);
+    ExpectSameRun(watched, runner, script);
+    EXPECT_TRUE(watched.menu_shown) << script;
+    // Past Go!, the game window is on the screen.
+    if (runner.out.find("\"Open\":[]") != std::string::npos) {
+      EXPECT_TRUE(watched.game_shown) << script;
+    }
+  }
+}
+
+TEST(WatchCheck, AFatalErrorOfTheGameEndsItAsTheRunnerIsEnded) {
+  const std::string dir = FreshDir("fatal"), script = dir + "/fatal.txt";
+  // -(-32768) does not fit: the left-wall bounce overflows.
+  std::ofstream(script) << "click cmdGo\nset Ball.Left 100\nset BallDX -32768\ndump\ntick\ndump\n";
+  XSession x;
+  const Outcome runner = Runner(x, script, dir);
+  ASSERT_EQ(runner.status, 3);
+  ExpectSameRun(Watched(script, dir), runner, script);
+}
+
+// Waits for a mapped window of `size`; 0 if none comes.
+Window WaitForWindow(XSession& x, geometry::Size size, Child& program) {
+  Window found = 0;
+  x.WaitFor([&] {
+    for (const auto& [id, client] : x.Clients())
+      if (client.mapped && client.width == size.width && client.height == size.height) found = id;
+    return found != 0 || !program.Running();
+  }, 20s);
+  return found;
+}
+
+void ClickOn(XSession& x, Window w, geometry::Point at) {
+  int left = 0, top = 0;
+  x.RootPosition(w, left, top);
+  x.FakeClick(left + at.x, top + at.y, 1);
+}
+
+void Tap(XSession& x, unsigned long keysym) {
+  const unsigned key = x.KeycodeOf(keysym);
+  x.FakeKey(key, true);
+  x.FakeKey(key, false);
+}
+
+// How many lines a file another process writes holds now.
+std::size_t LinesIn(const std::string& path) {
+  const std::string text = ReadFile(path);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(WatchCheck, ASessionRecordedInTheDesktopGamePrintsWhatTheRunnerPrints) {
+  const std::string dir = FreshDir("recorded"), rec = dir + "/rec.txt";
+  {
+    XSession x;
+    Child recorder({QUORREL_RECORD, rec}, WithQuietLeakReport(x.ClientEnvironment()));
+    const Window menu = WaitForWindow(x, geometry::Menu(), recorder);
+    ASSERT_NE(menu, 0u) << recorder.Stderr();
+    ClickOn(x, menu, geometry::Middle("frmMenu", "cmdGo"));
+    const Window game = WaitForWindow(x, geometry::Game(), recorder);
+    ASSERT_NE(game, 0u) << recorder.Stderr();
+    // A few dozen ticks with the bat pushed, then the pause and Continue...
+    auto wait_lines = [&](std::size_t n) {
+      return x.WaitFor([&] { return LinesIn(rec + ".expected") >= n || !recorder.Running(); }, 30s);
+    };
+    ASSERT_TRUE(wait_lines(20));
+    Tap(x, XK_Right);
+    Tap(x, XK_Right);
+    ASSERT_TRUE(wait_lines(40));
+    Tap(x, XK_Left);
+    Tap(x, XK_p);
+    const Window pause = WaitForWindow(x, geometry::Pause(), recorder);
+    ASSERT_NE(pause, 0u) << recorder.Stderr();
+    ClickOn(x, pause, geometry::Middle("frmGamePaused", "Close"));
+    ASSERT_TRUE(wait_lines(LinesIn(rec + ".expected") + 20));
+    x.RequestClose(game);
+    ASSERT_EQ(recorder.Wait(30s), 0) << recorder.Stderr();
+  }
+  const std::string script = ReadFile(rec);
+  ASSERT_NE(script.find("key 80"), std::string::npos) << script;
+  ASSERT_NE(script.find("click Close"), std::string::npos) << script;
+
+  XSession x;
+  const Outcome runner = Runner(x, rec, dir);
+  ASSERT_EQ(runner.out, ReadFile(rec + ".expected"));
+  const Outcome watched = Watched(rec, dir);
+  ExpectSameRun(watched, runner, rec);
+  EXPECT_TRUE(watched.game_shown);
+}
+
+TEST(Watch, ThePlayersKeysAreItsControlsAndTheCloseBoxEndsIt) {
+  const std::string dir = FreshDir("keys"), script = dir + "/long.txt";
+  std::ofstream(script) << "click cmdGo\ntick 100000\n";
+  XSession x;
+  Child watch({QUORREL_WATCH, script}, WithQuietLeakReport(x.ClientEnvironment()));
+  const Window game = WaitForWindow(x, geometry::Game(), watch);
+  ASSERT_NE(game, 0u) << watch.Stderr();
+  // The keys go where the input focus is: to the game window, once it has it.
+  ASSERT_TRUE(x.WaitFor([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x.Dpy(), &focus, &revert);
+    return focus == game;
+  }, 10s));
+  Tap(x, XK_space);
+  ASSERT_TRUE(x.WaitFor([&] { return watch.Stderr().find("paused at tick") != std::string::npos; }, 10s))
+      << watch.Stderr();
+  Tap(x, XK_s);
+  ASSERT_TRUE(x.WaitFor([&] { return watch.Stderr().find("paused at tick", watch.Stderr().find("paused at tick") + 1) !=
+                                     std::string::npos; }, 10s))
+      << watch.Stderr();
+  // The arrows are the player's, not the game's: nothing happens.
+  Tap(x, XK_Right);
+  x.RequestClose(game);
+  EXPECT_EQ(watch.Wait(20s), 0) << watch.Stderr();
+}
+
+}  // namespace
