@@ -165,6 +165,12 @@ void WindowedRuntime::MainLoop() { RunLoop(nullptr); }
 
 // --- timers -------------------------------------------------------------------------
 
+NativeTimer& WindowedRuntime::PlaybackTimer(std::function<void()> fire) {
+  auto& slot = timers_[nullptr];
+  slot = MakeTimer(std::move(fire));
+  return *slot;
+}
+
 void WindowedRuntime::TimerChanged(Timer& t) {
   auto& slot = timers_[&t];
   if (!slot) slot = MakeTimer([this, &t] { TimerFired(t); });

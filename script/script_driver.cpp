@@ -54,10 +54,15 @@ void ScriptDriver::DeliverNext(EventTarget& target) {
   }
 }
 
+forms::Timer* ScriptDriver::FiringTickTimer(const forms::Runtime& rt) {
+  const forms::Form* game = rt.StartupForm();
+  forms::Timer* timer = game == nullptr || game->Timers().empty() ? nullptr : game->Timers().front();
+  return timer != nullptr && rt.TimerFires(*timer) ? timer : nullptr;
+}
+
 void ScriptDriver::TakeQueuedTick(EventTarget& target) {
-  const forms::Runtime& rt = target.Runtime();
-  forms::Timer* timer = rt.StartupForm()->Timers().empty() ? nullptr : rt.StartupForm()->Timers().front();
-  if (timer == nullptr || !rt.TimerFires(*timer)) {
+  forms::Timer* timer = FiringTickTimer(target.Runtime());
+  if (timer == nullptr) {
     // A timer that fires nothing drops the queued events as they come, and
     // nothing can start it again between two of them.
     queued_ticks_ = 0;

@@ -59,6 +59,8 @@ class ScriptDriver : public headless::EventSource {
 
   // Whether the next event is a queued tick.
   bool TickQueued() const { return queued_ticks_ > 0; }
+  // The timer a `tick` is an event of, when it fires now; else nullptr.
+  static forms::Timer* FiringTickTimer(const forms::Runtime& rt);
 
   // Writes out everything printed so far. Throws IoError when the output
   // cannot be written (its stream buffer may throw one of its own first).

@@ -1,7 +1,5 @@
 // quorrel-watch [--check] [--speed N] FILE: a recorded session played in the
 // desktop game's windows (see watch.h).
-#include <unistd.h>
-
 #include <QApplication>
 #include <iostream>
 #include <memory>
@@ -15,10 +13,8 @@
 #include "watch/watch.h"
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  script::FdWriter stdout_writer(STDOUT_FILENO, "standard output");
-  std::ostream out(&stdout_writer);
-  out.exceptions(std::ios::badbit);  // a failed write throws the writer's IoError
+  script::StandardOutput standard_output;
+  std::ostream& out = standard_output.Stream();
 
   // --help and --version need no display; the other options are read once
   // the toolkit has taken its own out of argv.

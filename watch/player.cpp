@@ -98,31 +98,27 @@ void Player::PlayerKey(int key_code) {
 
 // --- playing ------------------------------------------------------------------------
 
-forms::Timer* Player::FiringTimer() const {
-  const forms::Form* game = rt_.StartupForm();
-  forms::Timer* t = game == nullptr || game->Timers().empty() ? nullptr : game->Timers().front();
-  return t != nullptr && rt_.TimerFires(*t) ? t : nullptr;
-}
-
 void Player::Pace(std::int64_t period_ns) {
   if (period_ns == period_ns_) return;
   period_ns_ = period_ns;
   due_ = false;
   if (period_ns > 0)
-    pacer_->Start(period_ns);
+    pacer_.Start(period_ns);
   else
-    pacer_->Stop();
+    pacer_.Stop();
 }
 
 bool Player::PlayNext() {
   if (stop_) throw Stop{*stop_, {}};
+  // Nothing plays before the player can see it.
+  if (!rt_.FirstPaintDone()) return false;
   if (ran_out_ || (paused_ && !step_)) {
     Pace(0);
     return false;
   }
   if (driver_.TickQueued()) {
     // A tick the timer would not fire is dropped by the driver at once.
-    if (forms::Timer* t = FiringTimer()) {
+    if (const forms::Timer* t = script::ScriptDriver::FiringTickTimer(rt_)) {
       if (step_) {
         step_ = false;
         Changed("paused at tick " + std::to_string(ticks_ + 1));

@@ -53,8 +53,9 @@ class Player : public forms::Playback, public script::EventTarget {
     std::string message;  // for BadLine and Io, as the runner prints it
   };
 
-  // A timer of the toolkit, calling `fire` at each tick of its period.
-  using TimerMaker = std::function<std::unique_ptr<forms::NativeTimer>(std::function<void()> fire)>;
+  // A timer of the toolkit calling `fire` at each tick of its period, kept
+  // by its maker (the runtime's PlaybackTimer) as long as the player lives.
+  using TimerMaker = std::function<forms::NativeTimer&(std::function<void()> fire)>;
   // What to do when the script runs out: stop the play (Stop::Why::RanOut)
   // or hold the game where it is until a control starts again or ends.
   enum class AtTheEnd { Stop, Hold };
@@ -95,8 +96,6 @@ class Player : public forms::Playback, public script::EventTarget {
 
  private:
   using From = forms::InteractiveRuntime::From;
-  // The game's timer when it fires now, else nullptr.
-  forms::Timer* FiringTimer() const;
   // The pace timer running at `period_ns`; 0 stops it.
   void Pace(std::int64_t period_ns);
   void Deliver();
@@ -104,7 +103,7 @@ class Player : public forms::Playback, public script::EventTarget {
 
   forms::WindowedRuntime& rt_;
   script::ScriptDriver& driver_;
-  std::unique_ptr<forms::NativeTimer> pacer_;
+  forms::NativeTimer& pacer_;
   const AtTheEnd at_end_;
   std::function<void(const std::string&)> on_change_;
   std::int64_t period_ns_ = 0;  // the pace timer's, 0 while it is stopped

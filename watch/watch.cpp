@@ -1,6 +1,5 @@
 #include "watch/watch.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "game/program.h"
 #include "quorrel_version.h"
+#include "script/fd_writer.h"
 #include "script/script_driver.h"
 #include "script/script_reader.h"
 #include "script/script_runner.h"
@@ -29,12 +29,6 @@ constexpr const char* kUsage =
     "  --version  print the version and exit\n"
     "While it plays, the keys of the game's windows are its controls:\n";
 
-#ifdef _WIN32
-constexpr int kOpenFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
-#else
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
-#endif
-
 int ReportIo(const std::string& what, std::ostream& err) {
   err << "quorrel-watch: " << what << '\n';
   return script::kExitIo;
@@ -49,7 +43,7 @@ struct Play {
 
 Play PlayOnce(const Options& options, const RuntimeMaker& make_runtime, std::ostream& out, std::ostream& err) {
   const std::string name = headless::QuoteControls(options.file);
-  const int fd = ::open(options.file.c_str(), kOpenFlags);
+  const int fd = script::OpenScript(options.file.c_str());
   if (fd < 0) return {Play::Result::Over, ReportIo(headless::IoError("cannot open " + name, errno).what(), err)};
   struct Closer {
     int fd;
@@ -64,7 +58,7 @@ Play PlayOnce(const Options& options, const RuntimeMaker& make_runtime, std::ost
   StateCommands state(program);
   driver.SetHost(&state);
   Player player(
-      *rt, driver, [&](std::function<void()> fire) { return rt->MakePlaybackTimer(std::move(fire)); },
+      *rt, driver, [&](std::function<void()> fire) -> forms::NativeTimer& { return rt->PlaybackTimer(std::move(fire)); },
       options.check ? Player::AtTheEnd::Stop : Player::AtTheEnd::Hold);
   player.SetSpeed(options.speed);
   if (!options.check) player.OnChange([&](const std::string& what) { err << "quorrel-watch: " << what << std::endl; });

@@ -39,12 +39,14 @@ class TestTimer : public forms::NativeTimer {
 };
 
 // The player with a list of steps of the test, each run once the player
-// waits for the toolkit: between two events, as a control pressed would be.
+// waits for its pace or a control (past the first paint, which it waits for
+// first): between two events, as a control pressed would be.
 class TestedPlayback : public forms::Playback {
  public:
-  explicit TestedPlayback(watch::Player& p) : p_(p) {}
+  TestedPlayback(forms::WindowedRuntime& rt, watch::Player& p) : rt_(rt), p_(p) {}
   bool PlayNext() override {
     if (p_.PlayNext()) return true;
+    if (!rt_.FirstPaintDone()) return false;
     if (steps_.empty()) {
       ADD_FAILURE() << "the player waits and the test has nothing more to do";
       p_.End();
@@ -62,6 +64,7 @@ class TestedPlayback : public forms::Playback {
   std::deque<std::function<void()>> steps_;
 
  private:
+  forms::WindowedRuntime& rt_;
   watch::Player& p_;
 };
 
@@ -74,13 +77,12 @@ struct Watched {
         state(program),
         player(
             rt, driver,
-            [this](std::function<void()> fire) {
-              auto t = std::make_unique<TestTimer>(std::move(fire));
-              pace = t.get();
-              return t;
+            [this](std::function<void()> fire) -> forms::NativeTimer& {
+              pace = std::make_unique<TestTimer>(std::move(fire));
+              return *pace;
             },
             watch::Player::AtTheEnd::Hold),
-        playback(player) {
+        playback(rt, player) {
     driver.SetHost(&state);
     rt.SetPlayback(&playback);
   }
@@ -108,7 +110,7 @@ struct Watched {
   std::ostringstream out;
   script::ScriptDriver driver;
   StateCommands state;
-  TestTimer* pace = nullptr;
+  std::unique_ptr<TestTimer> pace;
   watch::Player player;
   TestedPlayback playback;
 };
