@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testkit/window_geometry.h"
+#include "testkit/x/desktop_session.h"
 #include "testkit/x/x_session.h"
 // After the harness, which includes Qt before Xlib.
 #include <X11/keysym.h>
@@ -133,22 +134,10 @@ Window WaitForWindow(XSession& x, geometry::Size size, Child& program) {
   return found;
 }
 
-void ClickOn(XSession& x, Window w, geometry::Point at) {
-  int left = 0, top = 0;
-  x.RootPosition(w, left, top);
-  x.FakeClick(left + at.x, top + at.y, 1);
-}
-
 void Tap(XSession& x, unsigned long keysym) {
   const unsigned key = x.KeycodeOf(keysym);
   x.FakeKey(key, true);
   x.FakeKey(key, false);
-}
-
-// How many lines a file another process writes holds now.
-std::size_t LinesIn(const std::string& path) {
-  const std::string text = ReadFile(path);
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 TEST(WatchCheck, ASessionRecordedInTheDesktopGamePrintsWhatTheRunnerPrints) {
@@ -156,27 +145,8 @@ TEST(WatchCheck, ASessionRecordedInTheDesktopGamePrintsWhatTheRunnerPrints) {
   {
     XSession x;
     Child recorder({QUORREL_RECORD, rec}, WithQuietLeakReport(x.ClientEnvironment()));
-    const Window menu = WaitForWindow(x, geometry::Menu(), recorder);
-    ASSERT_NE(menu, 0u) << recorder.Stderr();
-    ClickOn(x, menu, geometry::Middle("frmMenu", "cmdGo"));
-    const Window game = WaitForWindow(x, geometry::Game(), recorder);
-    ASSERT_NE(game, 0u) << recorder.Stderr();
-    // A few dozen ticks with the bat pushed, then the pause and Continue...
-    auto wait_lines = [&](std::size_t n) {
-      return x.WaitFor([&] { return LinesIn(rec + ".expected") >= n || !recorder.Running(); }, 30s);
-    };
-    ASSERT_TRUE(wait_lines(20));
-    Tap(x, XK_Right);
-    Tap(x, XK_Right);
-    ASSERT_TRUE(wait_lines(40));
-    Tap(x, XK_Left);
-    Tap(x, XK_p);
-    const Window pause = WaitForWindow(x, geometry::Pause(), recorder);
-    ASSERT_NE(pause, 0u) << recorder.Stderr();
-    ClickOn(x, pause, geometry::Middle("frmGamePaused", "Close"));
-    ASSERT_TRUE(wait_lines(LinesIn(rec + ".expected") + 20));
-    x.RequestClose(game);
-    ASSERT_EQ(recorder.Wait(30s), 0) << recorder.Stderr();
+    std::string failure;
+    ASSERT_EQ(testkit::PlayShortDesktopSession(x, recorder, rec + ".expected", failure), 0) << failure;
   }
   const std::string script = ReadFile(rec);
   ASSERT_NE(script.find("key 80"), std::string::npos) << script;

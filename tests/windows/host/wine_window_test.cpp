@@ -8,7 +8,8 @@
 // must go through exactly the recorded states, and watched by
 // quorrel-watch.exe --check under Wine and by the Linux quorrel-watch --check,
 // which must print what quorrel-script prints with the game's windows on the
-// screen; so must quorrel-watch.exe on every script kept as data.
+// screen; so must quorrel-watch.exe on every script kept as data and on a
+// session recorded by the Linux quorrel-record.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "testkit/window_geometry.h"
+#include "testkit/x/desktop_session.h"
 #include "testkit/x/probe.h"
 #include "testkit/x/x_session.h"
 
@@ -324,6 +326,26 @@ TEST(WineWindow, ASessionRecordedThereReplaysOnLinuxToTheSameStates) {
     EXPECT_EQ(watched.err, runner.err);
     EXPECT_TRUE(watched.game_shown) << (under_wine ? "quorrel-watch.exe" : "quorrel-watch");
   }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(WineWatch, ASessionRecordedInTheDesktopGamePrintsWhatTheRunnerPrints) {
+  char dir[] = "/tmp/quorrel-watch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string rec = std::string(dir) + "/rec.txt";
+  {
+    XSession x;
+    Child recorder({QUORREL_RECORD, rec}, x.ClientEnvironment());
+    std::string failure;
+    ASSERT_EQ(testkit::PlayShortDesktopSession(x, recorder, rec + ".expected", failure), 0) << failure;
+  }
+  const Outcome runner = RunRunner(rec, dir);
+  ASSERT_EQ(runner.out, ReadAll(rec + ".expected"));
+  const Outcome watched = RunWatch(rec, dir, true);
+  EXPECT_EQ(watched.status, 0) << watched.err;
+  EXPECT_EQ(watched.out, runner.out);
+  EXPECT_EQ(watched.err, runner.err);
+  EXPECT_TRUE(watched.game_shown);
   if (!HasFailure()) fs::remove_all(dir);
 }
 
