@@ -123,12 +123,12 @@ TEST(WatchCheck, AFatalErrorOfTheGameEndsItAsTheRunnerIsEnded) {
   ExpectSameRun(Watched(script, dir), runner, script);
 }
 
-// Waits for a mapped window of `size`; 0 if none comes.
-Window WaitForWindow(XSession& x, geometry::Size size, Child& program) {
+// Waits for a mapped window of `size` other than `but`; 0 if none comes.
+Window WaitForWindow(XSession& x, geometry::Size size, Child& program, Window but = 0) {
   Window found = 0;
   x.WaitFor([&] {
     for (const auto& [id, client] : x.Clients())
-      if (client.mapped && client.width == size.width && client.height == size.height) found = id;
+      if (client.mapped && id != but && client.width == size.width && client.height == size.height) found = id;
     return found != 0 || !program.Running();
   }, 20s);
   return found;
@@ -160,29 +160,67 @@ TEST(WatchCheck, ASessionRecordedInTheDesktopGamePrintsWhatTheRunnerPrints) {
   EXPECT_TRUE(watched.game_shown);
 }
 
-TEST(Watch, ThePlayersKeysAreItsControlsAndTheCloseBoxEndsIt) {
-  const std::string dir = FreshDir("keys"), script = dir + "/long.txt";
-  std::ofstream(script) << "click cmdGo\ntick 100000\n";
-  XSession x;
-  Child watch({QUORREL_WATCH, script}, WithQuietLeakReport(x.ClientEnvironment()));
+// The game window of a watch on `x`, once it has the input focus; 0 if not.
+Window FocusedGameWindow(XSession& x, Child& watch) {
   const Window game = WaitForWindow(x, geometry::Game(), watch);
-  ASSERT_NE(game, 0u) << watch.Stderr();
+  if (game == 0) return 0;
   // The keys go where the input focus is: to the game window, once it has it.
-  ASSERT_TRUE(x.WaitFor([&] {
+  const bool focused = x.WaitFor([&] {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(x.Dpy(), &focus, &revert);
     return focus == game;
-  }, 10s));
+  }, 10s);
+  return focused ? game : 0;
+}
+
+// How often `what` is in `text`.
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Watch, ThePlayersKeysAreItsControlsAndTheCloseBoxEndsIt) {
+  const std::string dir = FreshDir("keys"), script = dir + "/long.txt", out = dir + "/watch.out";
+  std::ofstream(script) << "dump\nclick cmdGo\ntick 100000\n";
+  XSession x;
+  Child watch({"/bin/sh", "-c", "exec " + Quoted(QUORREL_WATCH) + " " + Quoted(script) + " > " + Quoted(out)},
+              WithQuietLeakReport(x.ClientEnvironment()));
+  const Window game = FocusedGameWindow(x, watch);
+  ASSERT_NE(game, 0u) << watch.Stderr();
+  auto told = [&](const std::string& what, std::size_t times) {
+    return x.WaitFor([&] { return Count(watch.Stderr(), what) >= times; }, 10s);
+  };
   Tap(x, XK_space);
-  ASSERT_TRUE(x.WaitFor([&] { return watch.Stderr().find("paused at tick") != std::string::npos; }, 10s))
-      << watch.Stderr();
+  ASSERT_TRUE(told("paused at tick", 1)) << watch.Stderr();
   Tap(x, XK_s);
-  ASSERT_TRUE(x.WaitFor([&] { return watch.Stderr().find("paused at tick", watch.Stderr().find("paused at tick") + 1) !=
-                                     std::string::npos; }, 10s))
-      << watch.Stderr();
+  ASSERT_TRUE(told("paused at tick", 2)) << watch.Stderr();
+  Tap(x, XK_4);
+  ASSERT_TRUE(told("speed x4", 1)) << watch.Stderr();
   // The arrows are the player's, not the game's: nothing happens.
   Tap(x, XK_Right);
+  // R plays the script again from its first line, on a fresh game.
+  Tap(x, XK_r);
+  ASSERT_TRUE(told("starting again", 1)) << watch.Stderr();
+  const Window again = WaitForWindow(x, geometry::Game(), watch, game);
+  ASSERT_NE(again, 0u) << watch.Stderr();
+  x.RequestClose(again);
+  EXPECT_EQ(watch.Wait(20s), 0) << watch.Stderr();
+  EXPECT_EQ(Count(ReadFile(out), "\"Open\":[\"frmMenu\"]"), 2u) << ReadFile(out);
+}
+
+TEST(Watch, ItHoldsTheGameWhereTheScriptRanOutUntilTheCloseBox) {
+  const std::string dir = FreshDir("ran-out"), script = dir + "/short.txt";
+  std::ofstream(script) << "click cmdGo\ntick 3\n";
+  XSession x;
+  Child watch({QUORREL_WATCH, "--speed", "8", script}, WithQuietLeakReport(x.ClientEnvironment()));
+  const Window game = WaitForWindow(x, geometry::Game(), watch);
+  ASSERT_NE(game, 0u) << watch.Stderr();
+  ASSERT_TRUE(x.WaitFor([&] { return Count(watch.Stderr(), "the script has run out at tick 3") == 1; }, 10s))
+      << watch.Stderr();
+  EXPECT_TRUE(watch.Running());
+  EXPECT_NE(x.FindMapped(x.Title(game), geometry::Game().width, geometry::Game().height), 0u);
   x.RequestClose(game);
   EXPECT_EQ(watch.Wait(20s), 0) << watch.Stderr();
 }
