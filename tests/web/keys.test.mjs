@@ -1,8 +1,9 @@
 // The keys and the page around the game window: a page hidden during play
 // pauses as P does; keys pressed anywhere on the page reach the game window
-// while no dialog is open, and the window shows that it has them; the close
-// boxes are buttons named Close that the keyboard reaches; and the changes of
-// the score bar are told through a polite live region, only as they come.
+// while no dialog is open, the window shows that it has them, and the page
+// that they go elsewhere when it has lost the focus; the close boxes are
+// buttons named Close that the keyboard reaches; and the changes of the score
+// bar are told through a polite live region, only as they come.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {clickControl, complaints, dump, kHookedSite, openBrowser, openPage, shownWindows, stateCommand, waitForWindow}
@@ -72,9 +73,28 @@ test('keys pressed anywhere on the page reach the game window', async () => {
       assert.ok(d.BatDX > 0 || d.Bat[0] > from, `${place}: the right arrow did not reach the game`);
       assert.equal(await hasKeys(page), true, `${place}: the game window does not show that it has the keys`);
     }
+    // The page without the focus (another window has it) says that the keys
+    // go elsewhere. Headless Chromium keeps every window focused, so the
+    // focus is taken away here as the browser tells a page of it.
+    const notice = () => page.$eval('#keys-away', (e) => !e.hidden && e.getBoundingClientRect().height > 0);
+    assert.equal(await notice(), false);
+    await page.evaluate(() => {
+      document.hasFocus = () => false;
+      window.dispatchEvent(new FocusEvent('blur'));
+    });
+    assert.equal(await notice(), true);
+    assert.equal(await hasKeys(page), false);
+    await page.evaluate(() => {
+      delete document.hasFocus;
+      window.dispatchEvent(new FocusEvent('focus'));
+    });
+    assert.equal(await notice(), false);
+    assert.equal(await hasKeys(page), true);
+
     await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press('KeyP');
     await waitForWindow(page, 'frmGamePaused');
+    assert.equal(await notice(), false);
     // A dialog open: its button has the focus and the game window shows no keys.
     assert.equal(await hasKeys(page), false);
     await page.keyboard.press('ArrowLeft');
