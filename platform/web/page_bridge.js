@@ -3,9 +3,10 @@
 // with caption and close box, a client area with a canvas for the painted
 // controls and real buttons and inputs), the screen they stand on, scaled to
 // fit the page, the keys on the screen (the page's buttons with a data-key),
-// the timers, and the queue of what the player did. The C++ half (web_runtime.cpp) takes the events off the queue in
-// its loops, one at a time, sleeping through Asyncify while the queue is empty,
-// and tells this half what to show.
+// the timers, and the queue of what the player did. The C++ half
+// (web_runtime.cpp) takes the events off the queue in its loops, one at a
+// time, sleeping through Asyncify while the queue is empty, and tells this
+// half what to show.
 //
 // Events the queue holds, as webrt_wait writes them (kind, a, b, c):
 //   1 timer  (timer id, arming token)      2 key   (key code, shift state)
@@ -216,7 +217,6 @@ mergeInto(LibraryManager.library, {
     press: function(code, repeats) {
       WEBRT.release();
       if (!WEBRT.playing()) return;
-      WEBRT.keysWindow.client.focus({preventScroll: true});
       WEBRT.key(code);
       if (!repeats) return;
       var held = {code: code, timer: 0};
@@ -248,7 +248,9 @@ mergeInto(LibraryManager.library, {
         b.disabled = true;
         b.addEventListener('pointerdown', function(e) {
           if (e.button !== 0) return;
-          e.preventDefault();  // the focus stays with the game window
+          // The focus goes to the game window, never to the key.
+          e.preventDefault();
+          if (WEBRT.playing()) WEBRT.keysWindow.client.focus({preventScroll: true});
           pointer = e.pointerId;
           b.setPointerCapture(e.pointerId);
           WEBRT.press(code, repeats);
@@ -262,7 +264,8 @@ mergeInto(LibraryManager.library, {
         b.addEventListener('pointercancel', up);
         b.addEventListener('lostpointercapture', up);
         b.addEventListener('contextmenu', function(e) { e.preventDefault(); });
-        // Pressed from the keyboard or by assistive technology: one key-down.
+        // Pressed from the keyboard or by assistive technology: one key-down,
+        // the focus left where it is.
         b.addEventListener('click', function(e) {
           if (e.detail === 0) WEBRT.press(code, false);
         });
@@ -381,7 +384,7 @@ mergeInto(LibraryManager.library, {
     for (var i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = frame[i];
   },
 
-  // Where a shown window's client area is on the desktop, in CSS pixels.
+  // Where a shown window's client area is on the screen, in its pixels.
   webrt_client_rect__deps: ['$WEBRT'],
   webrt_client_rect: function(id, out) {
     var win = WEBRT.windows[id], c = WEBRT.screenBox(win.client);

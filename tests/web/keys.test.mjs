@@ -3,12 +3,13 @@
 // while no dialog is open, the window shows that it has them, and the page
 // that they go elsewhere when it has lost the focus; the close boxes are
 // buttons named Close that the keyboard reaches; and the changes of the score
-// bar are told through a polite live region, only as they come.
+// bar are told through a polite live region, only as they come. The keys on
+// the screen take Enter and Space as buttons do.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {clickControl, complaints, dump, kHookedSite, openBrowser, openPage, shownWindows, stateCommand, waitForWindow}
   from './page_session.mjs';
-import {sleep} from './screen_keys.mjs';
+import {kPhones, sleep} from './screen_keys.mjs';
 
 const hasKeys = (page) => page.$eval('[data-form="frmGame"]', (w) => w.classList.contains('has-keys') &&
                                      w.querySelector('.client') === document.activeElement);
@@ -159,6 +160,29 @@ test('the live region tells of a lost life, and only of a change', async () => {
     await stateCommand(page, 'set Ball.Left 100\nset Ball.Top 4900\n');
     await page.waitForFunction(() => window.newsWritten.length > 0, {timeout: 5000});
     assert.deepEqual(await page.evaluate(() => window.newsWritten), ['Level 1, 2 Lives, Score: 0']);
+    assert.deepEqual(complaints(opened), []);
+  } finally {
+    await session.close();
+  }
+});
+
+test('the keys on the screen are pressed from the keyboard too', async () => {
+  const session = await openBrowser(kHookedSite);
+  try {
+    const opened = await openPage(session, '/', kPhones.upright);
+    const {page} = opened;
+    await clickControl(page, 'frmMenu', 'cmdGo');
+    await waitForWindow(page, 'frmGame');
+    // Enter on Right: one key-down, and the focus stays on the key.
+    await stateCommand(page, 'set BatDX 0\n');
+    await page.focus('#key-right');
+    await page.keyboard.press('Enter');
+    const pushed = (await dump(page)).BatDX;  // 50, or what a tick since has left of it
+    assert.ok(pushed > 0 && pushed <= 50, `BatDX ${pushed}`);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'key-right');
+    await page.focus('#key-pause');
+    await page.keyboard.press('Space');
+    await waitForWindow(page, 'frmGamePaused');
     assert.deepEqual(complaints(opened), []);
   } finally {
     await session.close();
