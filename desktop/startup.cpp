@@ -77,9 +77,12 @@ bool CompositorDecoratesWindows() {
   return decorates;
 }
 
+// Qt's Wayland platform plugin: libqwayland-generic.so in older Qt (6.4),
+// a single libqwayland.so in newer (6.11).
 bool HaveQtWayland() {
-  return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                           QStringLiteral("/platforms/libqwayland-generic.so"));
+  const QString platforms = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/");
+  return QFileInfo::exists(platforms + QStringLiteral("libqwayland.so")) ||
+         QFileInfo::exists(platforms + QStringLiteral("libqwayland-generic.so"));
 }
 
 // On a Wayland session the game runs natively where the compositor decorates

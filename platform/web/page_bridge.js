@@ -591,7 +591,9 @@ mergeInto(LibraryManager.library, {
   // --- painting: begin, the controls back to front, end ---
   webrt_paint_begin__deps: ['$WEBRT'],
   webrt_paint_begin: function(id, everything, rects, count) {
-    var win = WEBRT.windows[id], ctx = win.canvas.getContext('2d');
+    var win = WEBRT.windows[id];
+    // The canvas keeps its one context, through a change of its size too.
+    var ctx = win.ctx || (win.ctx = win.canvas.getContext('2d'));
     var d = WEBRT.dpr;
     WEBRT.paint = {win: win, ctx: ctx};
     ctx.save();

@@ -217,7 +217,12 @@ void WebRuntime::CreateWidgets(Window& w) {
 }
 
 void WebRuntime::Window::Refresh() {
-  webrt_window_caption(id, form->CurrentCaption().c_str());
+  // Refresh runs after every event: a caption written again each time would
+  // cost the page a style and layout pass per tick.
+  if (const std::string& caption = form->CurrentCaption(); caption != caption_) {
+    caption_ = caption;
+    webrt_window_caption(id, caption_.c_str());
+  }
   for (std::size_t i = 0; i < widgets.size(); ++i) {
     Widget& widget = widgets[i];
     if (widget.control == nullptr) continue;
