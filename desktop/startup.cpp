@@ -183,7 +183,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const cha
   // a CPU each way. A tick repaints the ball and the bat, a few kilobytes,
   // cheaper to send over the socket: measured from outside in the same runs,
   // the ticks' pixels come sooner, the periods are steadier and both the game
-  // and the server use less CPU (see the README's Performance section). Only
+  // and the server use less CPU (see docs/performance.md). Only
   // Qt's X11 platform reads the variable.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   Starting s{program, ReadDisplayOptions(argc, argv), Env("QT_QPA_PLATFORM"), {}};
