@@ -253,14 +253,15 @@ class Page {
   // The viewport's size, by the window's: WebDriver sets the outer size only.
   async setViewport({width, height, deviceScaleFactor = 1}) {
     if (deviceScaleFactor !== 1) throw new Error('WebDriver cannot set the device pixel ratio');
+    let inner;
     for (let i = 0; i < 5; ++i) {
-      const inner = await this.evaluate(() => [innerWidth, innerHeight]);
+      inner = await this.evaluate(() => [innerWidth, innerHeight]);
       if (inner[0] === width && inner[1] === height) return;
       const rect = await this.driver.send('GET', '/window/rect');
       await this.driver.send('POST', '/window/rect',
                              {width: rect.width + width - inner[0], height: rect.height + height - inner[1]});
     }
-    throw new Error(`the viewport could not be made ${width}x${height}`);
+    throw new Error(`the viewport could not be made ${width}x${height}: it is ${inner.join('x')}`);
   }
   async goto(url) {
     await this.collect();
