@@ -202,7 +202,8 @@ test('the name box holds what the shared table says', async (t) => {
   try {
     for (const c of kTables.nameBox) {
       await t.test(c.what, async (t) => {
-        if (c.way === 'committed' && skipFor(t, driver.kNoInputMethod, driver.kNoInputMethodReason)) return;
+        if (c.way === 'committed' && skipFor(t, driver.kNoInputMethod, driver.kNoInputMethodReason, true))
+          return;
         const opened = await openPage(session);
         const {page} = opened;
         await play(session, page, kTables.highScoreWindow);
@@ -237,7 +238,7 @@ async function checkScreen(page, what) {
 for (const scale of [1, 2]) {
   test(`each window shows the state at every phase where the game waits, ${scale} device pixel(s) a pixel`,
        async (t) => {
-    if (scale !== 1 && skipFor(t, ['webkit'], 'WebDriver has no way to set the device pixel ratio')) return;
+    if (scale !== 1 && skipFor(t, ['webkit'], 'WebDriver has no way to set the device pixel ratio', true)) return;
     const session = await openBrowser(kHookedSite);
     try {
       for (const phase of kTables.closing.phases) {

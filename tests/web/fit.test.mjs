@@ -28,9 +28,9 @@ test('every window is on the page at every zoom and size', async (t) => {
   try {
     for (const [size, viewport] of Object.entries(kSizes)) {
       await t.test(size, async (t) => {
-        if (viewport.deviceScaleFactor !== 1 && skipFor(t, ['webkit'], kNoZoomReason)) return;
+        if (viewport.deviceScaleFactor !== 1 && skipFor(t, ['webkit'], kNoZoomReason, true)) return;
         if (viewport.width < 450 &&
-            skipFor(t, ['webkit'], "MiniBrowser's window is no narrower than its toolbar, about 450 pixels")) return;
+            skipFor(t, ['webkit'], "MiniBrowser's window is no narrower than its toolbar, about 450 pixels", true)) return;
         const opened = await openPage(session, '/', viewport);
         const {page} = opened;
         await assertFits(page, `${size}, the menu`);

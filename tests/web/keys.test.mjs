@@ -30,7 +30,7 @@ async function inPlay(play, viewport = null) {
 }
 
 test('a page hidden during play opens the pause window', (t) => skipFor(t, ['webkit'],
-    'MiniBrowser opens a page in a window of its own, so the other pages stay shown') || inPlay(async (page, session) => {
+    'MiniBrowser opens a page in a window of its own, so the other pages stay shown', true) || inPlay(async (page, session) => {
   const other = await session.browser.newPage();  // a tab in front of the game's
   await other.bringToFront();
   await page.waitForFunction(() => document.visibilityState === 'hidden');
@@ -149,7 +149,8 @@ test('the live region tells of a lost life, and only of a change', () => inPlay(
   assert.deepEqual(await page.evaluate(() => window.newsWritten), ['Level 1, 2 Lives, Score: 0']);
 }));
 
-test('the keys on the screen are pressed from the keyboard too', (t) => skipFor(t, kNoPhone, kNoPhoneReason) ||
+test('the keys on the screen are pressed from the keyboard too', (t) =>
+    skipFor(t, kNoPhone, kNoPhoneReason, true) ||
     inPlay(async (page) => {
   // Enter on Right: one key-down, and the focus stays on the key.
   await stateCommand(page, 'set BatDX 0\n');

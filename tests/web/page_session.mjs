@@ -22,10 +22,12 @@ const kExecutables = {
 export const kHasCdp = kEngine === 'chromium';
 
 // A check the engine cannot be driven to make is left out with its reason
-// in the test's output, never silently.
-export function skipFor(t, engines, reason) {
+// in the test's output, never silently; a test left out whole (`whole`) is
+// counted as skipped.
+export function skipFor(t, engines, reason, whole = false) {
   if (!engines.includes(kEngine)) return false;
-  t.diagnostic(`skipped in ${kEngine}: ${reason}`);
+  if (whole) t.skip(`in ${kEngine}: ${reason}`);
+  else t.diagnostic(`skipped in ${kEngine}: ${reason}`);
   return true;
 }
 // The real page, and the page with hooks for the tests (same files, the

@@ -82,7 +82,7 @@ async function playByTouch(page, returns) {
 
 for (const [posture, phone] of Object.entries(kPhones)) {
   test(`a phone ${posture} plays the game by touch`, async (t) => {
-    if (skipFor(t, kNoPhone, kNoPhoneReason)) return;
+    if (skipFor(t, kNoPhone, kNoPhoneReason, true)) return;
     const session = await openBrowser(kHookedSite);
     try {
       const opened = await openPage(session, '/', phone);
@@ -144,7 +144,7 @@ for (const [posture, phone] of Object.entries(kPhones)) {
 }
 
 test('a session played by touch replays to the same states', async (t) => {
-  if (skipFor(t, kNoPhone, kNoPhoneReason)) return;
+  if (skipFor(t, kNoPhone, kNoPhoneReason, true)) return;
   const kScript = process.env.QUORREL_SCRIPT;
   assert.ok(kScript && existsSync(kScript), 'QUORREL_SCRIPT must name the native quorrel-script');
   const session = await openBrowser();
