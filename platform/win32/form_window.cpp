@@ -232,8 +232,7 @@ void FormWindow::RepaintChanged() {
   }
   const double scale = Scale(dpi_);
   for (const forms::PixelRect& box : damage.rects) {
-    RECT r = DevicePixels(box, scale);
-    InflateRect(&r, 1, 1);  // an oval's antialiased edge
+    const RECT r = TouchedPixels(box, scale);
     InvalidateRect(hwnd_, &r, FALSE);
   }
 }

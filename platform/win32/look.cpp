@@ -20,6 +20,11 @@ RECT DevicePixels(const forms::PixelRect& box, double scale) {
   return {first(box.x), first(box.y), first(box.x + box.w), first(box.y + box.h)};
 }
 
+RECT TouchedPixels(const forms::PixelRect& box, double scale) {
+  return {static_cast<LONG>(std::floor(box.x * scale)), static_cast<LONG>(std::floor(box.y * scale)),
+          static_cast<LONG>(std::ceil((box.x + box.w) * scale)), static_cast<LONG>(std::ceil((box.y + box.h) * scale))};
+}
+
 FontCache::~FontCache() {
   for (auto& [key, font] : fonts_) DeleteObject(font);
 }
@@ -212,27 +217,16 @@ std::uint32_t Blend(std::uint32_t under, forms::Rgb over, double alpha) {
   return mix((under >> 16) & 0xFF, over.r) << 16 | mix((under >> 8) & 0xFF, over.g) << 8 | mix(under & 0xFF, over.b);
 }
 
-// An oval: a hatch laid on sharp, clipped to the oval's pixels, or a solid
-// fill; then the outline, the ring between the oval of the box and that of
-// the box a pixel inside it, both antialiased.
+// An oval: a solid fill, or a hatch laid on sharp (the lines on the pixels
+// whose middles lie inside the oval, the pattern's tiles laid from the
+// picture's corner as the rectangles' brush lays them); then the outline, the
+// ring between the oval of the box and that of the box a pixel inside it,
+// the fill and the ring antialiased. Nothing outside the box is touched.
 void PaintOval(HDC dc, const forms::Shape& s, const forms::PixelRect& box, double scale, const RECT& dirty) {
-  const int style = s.FillStyle.value();
-  if (forms::IsHatch(style)) {
-    const RECT r = DevicePixels(box, scale);
-    HRGN kept = CreateRectRgn(0, 0, 0, 0);
-    const bool clipped = GetClipRgn(dc, kept) == 1;
-    HRGN oval = CreateEllipticRgn(r.left, r.top, r.right + 1, r.bottom + 1);
-    ExtSelectClipRgn(dc, oval, RGN_AND);
-    FillHatch(dc, r, style, s.FillColor, scale);
-    SelectClipRgn(dc, clipped ? kept : nullptr);
-    DeleteObject(oval);
-    DeleteObject(kept);
-  }
   GdiFlush();  // what GDI drew is in the pixels
   const Pixels px = PixelsOf(dc);
   const double left = box.x * scale, top = box.y * scale, width = box.w * scale, height = box.h * scale;
-  RECT area{static_cast<LONG>(std::floor(left)), static_cast<LONG>(std::floor(top)),
-            static_cast<LONG>(std::ceil(left + width)), static_cast<LONG>(std::ceil(top + height))};
+  RECT area = TouchedPixels(box, scale);
   const RECT picture{0, 0, px.width, px.height};
   if (!IntersectRect(&area, &area, &dirty) || !IntersectRect(&area, &area, &picture)) return;
   const int n = area.right - area.left;
@@ -240,7 +234,16 @@ void PaintOval(HDC dc, const forms::Shape& s, const forms::PixelRect& box, doubl
   const double inset = scale;
   const bool ring = width > 2 * inset && height > 2 * inset;
   OvalCover inner(left + inset, top + inset, width - 2 * inset, height - 2 * inset, area.left, n);
-  const bool solid = style == forms::Shape::kSolid;
+  const int style = s.FillStyle.value();
+  const bool solid = style == forms::Shape::kSolid, hatch = forms::IsHatch(style);
+  const forms::HatchMask mask = hatch ? forms::HatchPattern(style) : forms::HatchMask{};
+  const int tile = forms::HatchTileSize(scale);
+  const std::uint32_t line = std::uint32_t{s.FillColor.r} << 16 | std::uint32_t{s.FillColor.g} << 8 | s.FillColor.b;
+  const double cx = left + width / 2, cy = top + height / 2;
+  const auto inside = [&](int x, int y) {
+    const double u = (x + 0.5 - cx) / (width / 2), v = (y + 0.5 - cy) / (height / 2);
+    return u * u + v * v < 1;
+  };
   std::vector<double> out_share, in_share(static_cast<std::size_t>(n), 0.0);
   for (int y = area.top; y < area.bottom; ++y) {
     outer.Row(y, out_share);
@@ -248,8 +251,10 @@ void PaintOval(HDC dc, const forms::Shape& s, const forms::PixelRect& box, doubl
     for (int i = 0; i < n; ++i) {
       const double o = out_share[static_cast<std::size_t>(i)];
       if (o <= 0) continue;
-      std::uint32_t& p = px.At(area.left + i, y);
+      const int x = area.left + i;
+      std::uint32_t& p = px.At(x, y);
       if (solid) p = Blend(p, s.FillColor, o);
+      else if (hatch && inside(x, y) && forms::OnHatchTile(mask, tile, x % tile, y % tile)) p = line;
       p = Blend(p, s.BorderColor, std::max(0.0, o - in_share[static_cast<std::size_t>(i)]));
     }
   }
@@ -281,10 +286,8 @@ void PaintControls(HDC dc, const forms::Form& form, UINT dpi, const RECT& dirty,
   for (const forms::Control* c : forms::PaintOrder(form)) {
     const forms::PixelRect box = forms::PixelBox(*c);
     if (!(box.w > 0 && box.h > 0)) continue;
+    if (!Meets(TouchedPixels(box, scale), dirty)) continue;
     const RECT r = DevicePixels(box, scale);
-    // An oval's antialiased edge may touch the pixel beside its box.
-    const RECT touched{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
-    if (!Meets(touched, dirty)) continue;
     if (c->kind == forms::Control::Kind::Label) {
       PaintLabel(dc, static_cast<const forms::Label&>(*c), r, dpi, fonts);
       continue;

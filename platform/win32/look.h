@@ -22,6 +22,11 @@ int ToDevice(int logical_px, UINT dpi);
 // rectangle of that box covers, edges included.
 RECT DevicePixels(const forms::PixelRect& box, double scale);
 
+// The device pixels that a box of logical pixels meets, wholly or in part:
+// all that the painting of a control in that box may touch (the edges of an
+// antialiased oval included).
+RECT TouchedPixels(const forms::PixelRect& box, double scale);
+
 inline forms::IntRect ToIntRect(const RECT& r) {
   return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
           static_cast<int>(r.bottom - r.top)};

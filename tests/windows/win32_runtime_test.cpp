@@ -640,16 +640,17 @@ TEST(Win32Painting, EveryHatchIsItsPatternAtEveryDpi) {
     }
 }
 
-// An oval at whole and half pixels, at 96, 144 and 192 dpi: its outline a
-// ring with no gap (along every ray from its middle, a pixel a good part of the
-// outline's colour), with antialiased shades at its edges, its fill whole in
-// the middle, and nothing painted outside its box. White on green with a
-// black outline: a pixel's green is what the outline leaves of it.
+// An oval at whole and half pixels, at 96, 144 and 192 dpi, filled or
+// hatched: its outline a ring with no gap (along every ray from its middle, a
+// pixel a good part of the outline's colour), with antialiased shades at its
+// edges, a solid fill whole in the middle, and nothing painted outside its
+// box. White on green with a black outline: a pixel's green is what the
+// outline leaves of it.
 TEST(Win32Painting, AnOvalsOutlineIsWholeAndSmooth) {
   struct Oval : forms::Form {
-    Oval(forms::Runtime& rt, forms::Box box)
+    Oval(forms::Runtime& rt, forms::Box box, int style)
         : forms::Form(rt, {.Name = "oval", .Caption = "Oval", .ClientWidth = 1500, .ClientHeight = 900}),
-          Shape(*this, "Shape", forms::Shape::Figure::Oval, box, forms::Shape::kSolid, forms::kWhite) {}
+          Shape(*this, "Shape", forms::Shape::Figure::Oval, box, style, forms::kWhite) {}
     forms::Shape Shape;
   };
   constexpr COLORREF kBack = RGB(0, 255, 0);
@@ -657,39 +658,43 @@ TEST(Win32Painting, AnOvalsOutlineIsWholeAndSmooth) {
   forms::NullRuntime rt;
   // The ball's size and the bat's, at a whole pixel and half a pixel over.
   for (const forms::Box box : {forms::Box{150, 150, 255, 255}, forms::Box{157.5, 142.5, 255, 255},
-                                      forms::Box{150, 300, 1155, 375}, forms::Box{142.5, 307.5, 1155, 375}})
-    for (const UINT dpi : {96u, 144u, 192u}) {
-      Oval f(rt, box);
-      const double ratio = win32rt::Scale(dpi);
-      const int w = static_cast<int>(kWidth * ratio), h = static_cast<int>(kHeight * ratio);
-      const Painted picture(f, dpi, kWidth, kHeight, kBack);
-      ASSERT_TRUE(picture.Made());
-      const forms::PixelRect b = forms::PixelBox(f.Shape);
-      const double left = b.x * ratio, top = b.y * ratio, right = (b.x + b.w) * ratio, bottom = (b.y + b.h) * ratio;
-      const std::string at = "box " + std::to_string(box.Left) + "," + std::to_string(box.Top) + " at " +
-                             std::to_string(dpi) + " dpi";
-      int outside = 0, shaded = 0, gaps = 0;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-          const COLORREF c = picture.At(x, y);
-          if (x + 1 <= left || x >= right || y + 1 <= top || y >= bottom) outside += c != kBack;
-          shaded += GetGValue(c) > 40 && GetGValue(c) < 215;
+                               forms::Box{150, 300, 1155, 375}, forms::Box{142.5, 307.5, 1155, 375}})
+    for (const UINT dpi : {96u, 144u, 192u})
+      for (const int style : {forms::Shape::kSolid, forms::Shape::kDiagonalCross}) {
+        Oval f(rt, box, style);
+        const double ratio = win32rt::Scale(dpi);
+        const int w = static_cast<int>(kWidth * ratio), h = static_cast<int>(kHeight * ratio);
+        const Painted picture(f, dpi, kWidth, kHeight, kBack);
+        ASSERT_TRUE(picture.Made());
+        const forms::PixelRect b = forms::PixelBox(f.Shape);
+        const double left = b.x * ratio, top = b.y * ratio, right = (b.x + b.w) * ratio, bottom = (b.y + b.h) * ratio;
+        const std::string at = "box " + std::to_string(box.Left) + "," + std::to_string(box.Top) + " at " +
+                               std::to_string(dpi) + " dpi, FillStyle " + std::to_string(style);
+        int outside = 0, shaded = 0, gaps = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const COLORREF c = picture.At(x, y);
+            if (x + 1 <= left || x >= right || y + 1 <= top || y >= bottom) outside += c != kBack;
+            shaded += GetGValue(c) > 40 && GetGValue(c) < 215;
+          }
+        const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+        for (int degree = 0; degree < 360; ++degree) {
+          const double t = degree * 3.14159265358979 / 180;
+          int darkest = 255;
+          for (double in = 0; in <= 1.5 * ratio; in += 0.25) {
+            const double x = cx + ((right - left) / 2 - in) * std::cos(t);
+            const double y = cy + ((bottom - top) / 2 - in) * std::sin(t);
+            darkest = std::min<int>(darkest, GetGValue(picture.At(static_cast<int>(x), static_cast<int>(y))));
+          }
+          gaps += darkest >= 192;  // less than a quarter of the outline's colour anywhere across the ring
         }
-      const double cx = (left + right) / 2, cy = (top + bottom) / 2;
-      for (int degree = 0; degree < 360; ++degree) {
-        const double t = degree * 3.14159265358979 / 180;
-        int darkest = 255;
-        for (double in = 0; in <= 1.5 * ratio; in += 0.25) {
-          const double x = cx + ((right - left) / 2 - in) * std::cos(t), y = cy + ((bottom - top) / 2 - in) * std::sin(t);
-          darkest = std::min<int>(darkest, GetGValue(picture.At(static_cast<int>(x), static_cast<int>(y))));
+        EXPECT_EQ(outside, 0) << "pixels painted outside the box, " << at;
+        EXPECT_EQ(gaps, 0) << "degrees where the outline has a gap, " << at;
+        EXPECT_GE(shaded, 8) << "antialiased pixels, " << at;
+        if (style == forms::Shape::kSolid) {
+          EXPECT_EQ(picture.At(static_cast<int>(cx), static_cast<int>(cy)), RGB(255, 255, 255)) << "the fill, " << at;
         }
-        gaps += darkest >= 192;  // less than a quarter of the outline's colour anywhere across the ring
       }
-      EXPECT_EQ(outside, 0) << "pixels painted outside the box, " << at;
-      EXPECT_EQ(gaps, 0) << "degrees where the outline has a gap, " << at;
-      EXPECT_GE(shaded, 8) << "antialiased pixels, " << at;
-      EXPECT_EQ(picture.At(static_cast<int>(cx), static_cast<int>(cy)), RGB(255, 255, 255)) << "the fill, " << at;
-    }
 }
 
 // Device pixels of a length in twips at a DPI, as the system rounds.
