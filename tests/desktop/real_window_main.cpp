@@ -5,17 +5,13 @@
 // failure instead.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 
 #include "testkit/x/x_session.h"
+#include "tests/desktop/no_x_server.h"
 
 namespace {
-
-constexpr int kSkipped = 77;  // the tests' SKIP_RETURN_CODE
 
 // The suites here that need no X server: the program started with no
 // display, and the reading of valgrind's log. Any other filter (the whole
@@ -34,13 +30,7 @@ int main(int argc, char** argv) {
     try {
       XSession probe;
     } catch (const std::exception& e) {
-      const char* ci = std::getenv("CI");
-      if (ci != nullptr && std::strcmp(ci, "true") == 0) {
-        std::printf("no X server can be started here (%s), and CI=true: failing\n", e.what());
-        return 1;
-      }
-      std::printf("skipped: no X server can be started here (%s)\n", e.what());
-      return kSkipped;
+      return NoXServer(e);
     }
   }
   return RUN_ALL_TESTS();

@@ -1,12 +1,8 @@
 // How the Qt runtime's windows stand towards the window system: the dialogs'
-// parent for stacking, the pause window's button at any window size, and the
-// name box counting characters, on the offscreen platform.
+// parent for stacking and the pause window's button at any window size, on
+// the offscreen platform.
 #include <gtest/gtest.h>
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QTest>
 #include <QWindow>
 #include <string>
@@ -14,7 +10,6 @@
 
 #include "session.h"
 #include "testkit/window_geometry.h"
-#include "tests/name_box_cases.h"
 
 namespace {
 
@@ -105,56 +100,6 @@ TEST(QtWindows, AClickInTheStripBelowTheButtonOfAnEnlargedPauseWindowContinues) 
   s.CloseGameWindow();
   s.RunProgram();
   EXPECT_EQ(enlarged, as_sway);
-}
-
-void PutIntoTheBox(QLineEdit* edit, const name_box::Case& c) {
-  const QString input = QString::fromStdString(c.input);
-  switch (c.way) {
-    case name_box::Way::Typed:
-      // A key at a time, each with the text of its character, as the window
-      // system gives a key (an emoji: both halves of its pair in one event).
-      for (const char32_t code : input.toUcs4()) {
-        const QString text = QString::fromUcs4(&code, 1);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-        QApplication::sendEvent(edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
-        QApplication::sendEvent(edit, &release);
-      }
-      break;
-    case name_box::Way::Pasted:
-      QGuiApplication::clipboard()->setText(input);
-      edit->paste();
-      break;
-    case name_box::Way::Committed: {
-      QInputMethodEvent commit;
-      commit.setCommitString(input);
-      QApplication::sendEvent(edit, &commit);
-      break;
-    }
-  }
-}
-
-TEST(QtWindows, TheNameStoredIsWhatABoxOfTwentyCharactersHolds) {
-  for (const name_box::Case& c : name_box::Cases()) {
-    SCOPED_TRACE(c.what);
-    Session s;
-    std::string shown;
-    s.StartPlay();
-    s.NextTick("play runs", [&] { LoseTheLastBallWithAHighScore(s); });
-    s.drive.When("the new high score window is shown", [&] { return s.Shown(s.p.frmNewHiscore); }, [&] {
-      auto* edit = qobject_cast<QLineEdit*>(s.Widget(s.p.frmNewHiscore, "NewHiScore"));
-      ASSERT_NE(edit, nullptr);
-      PutIntoTheBox(edit, c);
-      shown = edit->text().toStdString();
-      s.Click(s.p.frmNewHiscore, "Command1");
-    });
-    s.MenuShown([&] { s.Click(s.p.frmMenu, "CmdQuit"); });
-    s.RunProgram();
-    EXPECT_EQ(s.p.HighScoreName, c.held);
-    EXPECT_EQ(shown, c.held) << "the box shows what it holds";
-    EXPECT_EQ(s.p.HighScoreName.find("\xEF\xBF\xBD"), std::string::npos);  // no replacement character
-    EXPECT_EQ(s.p.HighScoreName.find('?'), std::string::npos);
-  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Prints the shared case tables as one JSON object, for the page's tests to
-// drive on the real page: {"nameBox": [...], "closing": {"closings": [...],
-// "phases": [...]}, "clientSize": {"frmMenu": [width, height], ...},
-// "firstBrick": [x, y, width, height]}, the last two the windows' client areas
-// and the box of Bricks(0) in pixels. Built for node with the rest of the
-// browser build.
+// drive on the real page: {"nameBox": [...], "highScoreWindow": "...",
+// "closing": {"closings": [...], "phases": [...]}, "clientSize": {"frmMenu":
+// [width, height], ...}, "firstBrick": [x, y, width, height]}:
+// highScoreWindow the script the name box's cases are played after, the last
+// two the windows' client areas and the box of Bricks(0) in pixels. Built for
+// node with the rest of the browser build.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -13,26 +14,11 @@
 #include "testkit/window_geometry.h"
 #include "tests/closing_phases.h"
 #include "tests/name_box_cases.h"
+#include "tests/web/json_text.h"
 
 namespace {
 
-std::string Json(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[(c >> 4) & 15];
-      out += kHex[c & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+using web_tests::Json;
 
 const char* WayName(name_box::Way w) {
   switch (w) {
@@ -62,7 +48,8 @@ int main() {
            "\",\"input\":" + Json(c.input) + ",\"held\":" + Json(c.held) + "}";
     sep = ",";
   }
-  out += "],\"closing\":{\"closings\":[";
+  out += "],\"highScoreWindow\":" + Json(closing::kHighScore + "tick\n");
+  out += ",\"closing\":{\"closings\":[";
   sep = "";
   for (const std::string& c : closing::kClosings) {
     out += sep + Json(c);

@@ -1,15 +1,16 @@
 // The page in a real headless Chromium, with input sent through the DevTools
 // protocol as a player's would come: the real page from start to end, and the
-// name box of the new-high-score window on the page with hooks.
+// name box of the new-high-score window on the page with hooks (its shared
+// table is played with the other runtimes' cases, conformance.test.mjs).
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
 import {execFileSync} from 'node:child_process';
 import {join} from 'node:path';
 import {
   canvasPixels, clickControl, clientBox, complaints, dump, kHookedSite, openBrowser, openPage, shownWindows,
   stateCommand, ticks, waitForWindow,
 } from './page_session.mjs';
+import {type} from './runtime_adapter.mjs';
 
 const kTables = JSON.parse(execFileSync(join(import.meta.dirname, 'node-wasm'),
     [join(process.env.QUORREL_WASM_BUILD || '', 'tests/web/web_case_tables.js')], {encoding: 'utf8'}));
@@ -164,16 +165,6 @@ async function toHighScoreWindow(session) {
 const nameBox = async (page) => (await dump(page)).NameBox;
 const shownName = (page) => page.$eval('[data-control="NewHiScore"]', (e) => e.value);
 
-async function paste(session, page, text) {
-  await session.browser.defaultBrowserContext().overridePermissions(
-      session.origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-  await page.evaluate((t) => navigator.clipboard.writeText(t), text);
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyA', {commands: ['selectAll']});
-  await page.keyboard.press('KeyV', {commands: ['paste']});
-  await page.keyboard.up('Control');
-}
-
 test('the name box takes letters, an emoji, an input method and a paste', async () => {
   const session = await openBrowser(kHookedSite);
   try {
@@ -190,7 +181,7 @@ test('the name box takes letters, an emoji, an input method and a paste', async 
     assert.equal(await nameBox(page), 'Ann\u{1F600}');
     await cdp.send('Input.insertText', {text: '\u65E5\u672C'});
     assert.equal(await nameBox(page), 'Ann\u{1F600}\u65E5\u672C');
-    await paste(session, page, 'Pasted name that goes on and on');
+    await type(session, page, 'frmNewHiscore', 'NewHiScore', 'Pasted name that goes on and on', 'pasted');
     assert.equal(await nameBox(page), 'Pasted name that goe');
     assert.equal(await shownName(page), 'Pasted name that goe');
     await clickControl(page, 'frmNewHiscore', 'Command1');
@@ -237,37 +228,6 @@ test('every hatch style is its pattern of lines', async () => {
       assert.deepEqual(wrong, [], `FillStyle ${style}`);
     }
     assert.deepEqual(complaints(opened), []);
-  } finally {
-    await session.close();
-  }
-});
-
-test('the name box holds what the shared table says', async (t) => {
-  const session = await openBrowser(kHookedSite);
-  try {
-    for (const c of kTables.nameBox) {
-      await t.test(c.what, async () => {
-        const opened = await toHighScoreWindow(session);
-        const {page} = opened;
-        const cdp = await page.createCDPSession();
-        if (c.way === 'typed') {
-          for (const ch of c.input) await page.keyboard.sendCharacter(ch);
-        } else if (c.way === 'pasted') {
-          await paste(session, page, c.input);
-        } else {
-          await cdp.send('Input.imeSetComposition', {text: c.input, selectionStart: c.input.length,
-                                                     selectionEnd: c.input.length});
-          await cdp.send('Input.insertText', {text: c.input});
-        }
-        assert.equal(await nameBox(page), c.held);
-        assert.equal(await shownName(page), c.held);
-        await clickControl(page, 'frmNewHiscore', 'Command1');
-        await waitForWindow(page, 'frmMenu');
-        assert.equal((await dump(page)).HighScoreName, c.held);
-        assert.deepEqual(complaints(opened), []);
-        await page.close();
-      });
-    }
   } finally {
     await session.close();
   }

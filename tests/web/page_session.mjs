@@ -39,9 +39,11 @@ export async function openBrowser(site = kSite) {
   };
 }
 
-// Opens the page at `path` in a new tab and waits for the menu.
-export async function openPage(session, path = '/') {
+// Opens the page at `path` in a new tab and waits for the menu; `viewport`
+// (puppeteer's) sets the tab's size and device pixel ratio first.
+export async function openPage(session, path = '/', viewport = null) {
   const page = await session.browser.newPage();
+  if (viewport !== null) await page.setViewport(viewport);
   const console_ = [], errors = [], requests = [];
   page.on('console', (m) => console_.push({type: m.type(), text: m.text()}));
   page.on('pageerror', (e) => errors.push(String(e)));

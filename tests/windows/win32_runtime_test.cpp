@@ -1,28 +1,19 @@
-// The Win32 runtime held to the tables every runtime is held to: each phase
-// of the closing table reached on the real windows (button clicks, keys and
-// the name box as the window messages bring them, and the timer's own ticks),
-// and there each close box and each button of the game tried the same way;
-// and the name box's character rule with typed, pasted and committed input.
-// Then what the game's windows do beside the tables: the tool tips of painted
-// and of system controls under the pointer, the sizes at the system's DPI and
-// after a change of it, a fatal error's message box and exit status, and
-// quorrel.exe answering --version and --help where it was started from.
-// Runs under Wine with an X server for the windows.
+// What the game's windows on the Win32 runtime do beside the conformance
+// suite of the runtimes with windows (tests/runtime/, run on this runtime by
+// win32_conformance_test): the tool tips of painted and of system controls
+// under the pointer, the sizes at the system's DPI and after a change of it,
+// a fatal error's message box and exit status, and quorrel.exe answering
+// --version and --help where it was started from. Runs under Wine with an X
+// server for the windows.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <functional>
-#include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -31,494 +22,33 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_runtime.h"
 #include "quorrel_version.h"
-#include "script/dump_line.h"
-#include "script/script_reader.h"
-#include "script/state_commands.h"
 #include "testkit/bomb_form.h"
-#include "testkit/dump_field.h"
-#include "testkit/script_lines.h"
-#include "tests/closing_phases.h"
 #include "tests/hatched_shape.h"
-#include "tests/name_box_cases.h"
+#include "tests/runtime/step_queue.h"
+#include "tests/windows/win32_driver.h"
 
 namespace {
 
-using namespace closing;
+// A run of the game driven by steps, and what it must leave when it ends.
+struct StepRun {
+  win32test::Win32Driver d;
+  Program& p = d.Game();
+  win32rt::Win32Runtime& rt = d.Runtime();
+  conformance::StepQueue steps{d, [this] { p.frmGame.Unload(); }};
 
-// Steps a test takes while the program runs its own loops: each waits until
-// its condition holds, then acts in a message of its own, so that an act may
-// open a modal window and the later steps still run from the nested loop.
-class Driver {
- public:
-  static constexpr DWORD kStepTimeoutMs = 20'000;
-  static constexpr UINT kPollMs = USER_TIMER_MINIMUM;
-
-  explicit Driver(std::function<void()> on_stuck) : on_stuck_(std::move(on_stuck)) {
-    static const bool registered = [] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = &Driver::Proc;
-      wc.hInstance = GetModuleHandleW(nullptr);
-      wc.lpszClassName = L"QuorrelTestDriver";
-      return RegisterClassW(&wc) != 0;
-    }();
-    (void)registered;
-    hwnd_ = CreateWindowW(L"QuorrelTestDriver", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~Driver() { DestroyWindow(hwnd_); }
-
-  Driver& When(std::string what, std::function<bool()> ready, std::function<void()> act = {}) {
-    steps_.push_back({std::move(what), std::move(ready), std::move(act)});
-    return *this;
-  }
-  Driver& Then(std::string what, std::function<void()> act) {
-    return When(std::move(what), [] { return true; }, std::move(act));
-  }
-  void Start() {
-    waited_ = GetTickCount64();
-    SetTimer(hwnd_, 1, kPollMs, nullptr);
-  }
-  bool Done() const { return steps_.empty() && stuck_.empty(); }
-  const std::string& Stuck() const { return stuck_; }
-
- private:
-  struct Step {
-    std::string what;
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  static constexpr UINT kActMessage = WM_APP + 7;
-
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<Driver*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self != nullptr && msg == WM_TIMER) {
-      self->Poll();
-      return 0;
-    }
-    if (self != nullptr && msg == kActMessage) {
-      std::function<void()> act = std::move(self->act_);
-      self->busy_ = false;  // the next step may run while this one waits in a modal loop
-      act();
-      return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
-  }
-
-  void Poll() {
-    while (!steps_.empty() && !busy_) {
-      if (!steps_.front().ready()) {
-        if (GetTickCount64() - waited_ > kStepTimeoutMs) {
-          stuck_ = steps_.front().what;
-          steps_.clear();
-          KillTimer(hwnd_, 1);
-          on_stuck_();
-        }
-        return;
-      }
-      Step step = std::move(steps_.front());
-      steps_.pop_front();
-      waited_ = GetTickCount64();
-      if (step.act) {
-        busy_ = true;
-        act_ = std::move(step.act);
-        PostMessageW(hwnd_, kActMessage, 0, 0);
-      }
-    }
-    if (steps_.empty()) KillTimer(hwnd_, 1);
-  }
-
-  HWND hwnd_;
-  std::deque<Step> steps_;
-  std::function<void()> act_;
-  std::string stuck_;
-  bool busy_ = false;
-  ULONGLONG waited_ = 0;
-  std::function<void()> on_stuck_;
-};
-
-// One run of the game on the Win32 runtime, with input given as the window
-// messages bring it, each delivered at once.
-class GameRun {
- public:
-  GameRun() {
-    rt.SetFatalHandler([](const std::string& message) {
-      std::fprintf(stderr, "fatal error of the game: %s\n", message.c_str());
-      std::fflush(stderr);
-      std::_Exit(3);
-    });
-    const auto tick = p.frmGame.tmrGameSpeed.Tick;
-    p.frmGame.tmrGameSpeed.Tick = [this, tick] {
-      ++ticks;
-      if (before_tick) before_tick();
-      tick();
-    };
-  }
-
-  std::string Dump() { return DumpLine(p); }
-  static std::string Field(const std::string& dump, const std::string& key) { return testkit::DumpField(dump, key); }
-  forms::Form* FormNamed(std::string_view name) {
-    for (forms::Form* f : rt.AllForms())
-      if (f->Design.Name == name) return f;
-    return nullptr;
-  }
-  forms::Form* FormOfControl(std::string_view name) {
-    for (forms::Form* f : rt.AllForms())
-      if (f->FindControl(std::string(name)) != nullptr) return f;
-    return nullptr;
-  }
-  HWND Window(const forms::Form& f) {
-    win32rt::FormWindow* w = rt.WindowOf(f);
-    return w == nullptr ? nullptr : w->Hwnd();
-  }
-  bool Shown(const forms::Form& f) {
-    win32rt::FormWindow* w = rt.WindowOf(f);
-    return w != nullptr && w->Visible();
-  }
-  HWND Control(const std::string& name) {
-    forms::Form* f = FormOfControl(name);
-    win32rt::FormWindow* w = f == nullptr ? nullptr : rt.WindowOf(*f);
-    return w == nullptr ? nullptr : w->ControlWindow(name);
-  }
-  std::string Visible() {
-    std::string names;
-    for (forms::Form* f : rt.AllForms())
-      if (Shown(*f)) names += f->Design.Name + " ";
-    return names;
-  }
-
-  // --- input as the window messages bring it ---------------------------------------
-  void Key(int vk) {
-    SendMessageW(Window(p.frmGame), WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
-    SendMessageW(Window(p.frmGame), WM_KEYUP, static_cast<WPARAM>(vk), 0xC0000001);
-  }
-  // A click on a button, as its window takes it; false when it has no window.
-  bool Click(const std::string& name) {
-    HWND b = Control(name);
-    if (b == nullptr) return false;
-    SendMessageW(b, BM_CLICK, 0, 0);
-    return true;
-  }
-  // The close box: the system's close command to the window.
-  bool CloseBox(forms::Form& f) {
-    HWND w = Window(f);
-    if (w == nullptr) return false;
-    SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-    return true;
-  }
-  bool Closing(const std::string& action) {
-    const auto words = testkit::ScriptWords(action);
-    if (words[0] == "close") {
-      forms::Form* f = FormNamed(words[1]);
-      EXPECT_NE(f, nullptr) << action;
-      return f != nullptr && CloseBox(*f);
-    }
-    return Click(words[1]);
-  }
-  // The same closing past the system's own checks: a close message straight
-  // to the window, a click notification straight to its parent, as a late or
-  // stray message would come. The runtime must refuse it.
-  void ClosingPastTheSystem(const std::string& action) {
-    const auto words = testkit::ScriptWords(action);
-    if (words[0] == "close") {
-      if (HWND w = Window(*FormNamed(words[1]))) SendMessageW(w, WM_CLOSE, 0, 0);
-      return;
-    }
-    if (HWND b = Control(words[1]))
-      SendMessageW(GetParent(b), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED), reinterpret_cast<LPARAM>(b));
-  }
-  // Typing into the name box as the keyboard does: select all, then one
-  // character message for each UTF-16 unit.
-  void TypeInto(const std::string& name, const std::string& text) {
-    HWND edit = Control(name);
-    ASSERT_NE(edit, nullptr) << name;
-    SetFocus(edit);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    for (const wchar_t unit : win32rt::Wide(text)) SendMessageW(edit, WM_CHAR, unit, 1);
-  }
-  // A paste or an input method's commit: the whole text at once.
-  void ReplaceIn(const std::string& name, const std::string& text) {
-    HWND edit = Control(name);
-    ASSERT_NE(edit, nullptr) << name;
-    SetFocus(edit);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(win32rt::Wide(text).c_str()));
-  }
-  std::string EditText(const std::string& name) {
-    HWND edit = Control(name);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
-    return win32rt::Utf8(text);
-  }
-
-  // --- the phase's script, on the real windows -------------------------------------
-  // Lines between two waits for ticks run in one message, as they run between
-  // two timer events in the headless runtime; a click ends the turn.
-  void Reach(const Phase& ph) {
-    for (const auto& turn : testkit::ScriptTurns(ph.script)) {
-      const std::vector<std::string>& first = turn.front().words;
-      if (first[0] == "tick") {
-        const int n = first.size() > 1 ? std::stoi(first[1]) : 1;
-        auto armed = std::make_shared<bool>(false);
-        drive.When(turn.front().text, [this, n, armed] {
-          if (!*armed) due += n, *armed = true;
-          return ticks >= due || p.frmGame.tmrGameSpeed.Enabled() == vb::False;
-        });
-        continue;
-      }
-      drive.When("ready for: " + turn.front().text, [this, first] { return ReadyFor(first); },
-                 [this, turn] { RunTurn(turn); });
-    }
-    drive.When("the phase " + ph.name, [this, &ph] {
-      const std::string dump = Dump();
-      if (Field(dump, "Open") != ph.open || Field(dump, "InTick") != ph.in_tick) return false;
-      for (const forms::Form* f : rt.OpenModals())
-        if (!Shown(*f)) return false;
-      return Shown(*rt.InputForm());
-    });
-  }
-
-  bool ReadyFor(const std::vector<std::string>& words) {
-    if (words[0] == "click" || words[0] == "text") {
-      forms::Form* f = FormOfControl(words[1]);
-      return f != nullptr && Shown(*f) && rt.InputForm() == f;
-    }
-    return Shown(p.frmGame) && rt.OpenModals().empty();
-  }
-
-  void RunTurn(const std::vector<testkit::ScriptLine>& turn) {
-    due = ticks;
-    for (const testkit::ScriptLine& line : turn) {
-      const std::vector<std::string>& words = line.words;
-      if (words[0] == "click") {
-        EXPECT_TRUE(Click(words[1])) << line.text;
-      } else if (words[0] == "key") {
-        Key(std::stoi(words[1]));
-      } else if (words[0] == "text") {
-        TypeInto(words[1], line.rest_after[1]);
-        EXPECT_EQ(EditText(words[1]), line.rest_after[1]);
-      } else if (words[0] == "set") {
-        headless::ViewSource source(line.text);
-        headless::ScriptReader reader(source);
-        state.Set(*reader.Next());
-      } else {
-        ADD_FAILURE() << "a line the Win32 run cannot play: " << line.text;
-      }
-    }
-  }
-
-  void NextTick(const std::string& what, std::function<void()> then = {}) {
-    auto top = std::make_shared<double>();
-    drive.Then("note the ball before: " + what, [this, top] { *top = p.frmGame.Ball.Top; });
-    drive.When(what, [this, top] { return p.frmGame.Ball.Top != *top; }, std::move(then));
-  }
-
-  // --- after a closing that the window taking input accepts ------------------------
-  void ExpectOutcome(const Allowed& a) {
-    if (a.outcome == Outcome::Ends) {
-      ends = true;
-      return;
-    }
-    auto matched = std::make_shared<bool>(false);
-    auto matches = [this, &a, matched] {
-      if (*matched) return true;
-      const std::string dump = Dump();
-      for (const auto& [key, value] : a.fields)
-        if (Field(dump, key) != value) return false;
-      after = dump;
-      return *matched = true;
-    };
-    drive.Then("watch the ticks", [this, matches] { before_tick = matches; });
-    drive.When("the state the closing leads to", matches, [this] { before_tick = {}; });
-    if (a.outcome == Outcome::Menu) {
-      drive.Then("Go! in the new menu", [this] { EXPECT_TRUE(Click("cmdGo")); });
-      drive.When("the menu has closed", [this] { return rt.OpenModals().empty() && p.frmGame.InTick == vb::False; });
-    }
-    NextTick("the ball moves on", [this] {
-      EXPECT_EQ(Visible(), "frmGame ");
-      EXPECT_EQ(p.frmGame.tmrGameSpeed.Enabled(), vb::True);
-    });
-    NextTick("and again");
-    drive.Then("close the game window", [this] { EXPECT_TRUE(CloseBox(p.frmGame)); });
-  }
-
-  // Runs the program to its end; its exit status.
-  int Run() {
-    drive.Start();
-    return rt.Exec([&] { p.Run(); });
-  }
-  void ExpectEndedCleanly(int status) {
-    EXPECT_TRUE(drive.Done()) << "never got to: " << drive.Stuck() << "\nlast state: " << Dump();
+  void RunToTheEnd() {
+    steps.Start();
+    const int status = d.Exec([&] { p.Run(); });
+    EXPECT_TRUE(steps.Done()) << "never got to: " << steps.Stuck();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(rt.Ending());
     EXPECT_TRUE(rt.OpenModals().empty());
     for (const forms::Form* f : rt.AllForms()) {
       EXPECT_FALSE(f->Loaded()) << f->Design.Name;
-      EXPECT_FALSE(Shown(*f)) << f->Design.Name;
+      EXPECT_FALSE(d.Shown(*f)) << f->Design.Name;
     }
   }
-
-  win32rt::Win32Runtime rt;
-  Program p{rt};
-  Driver drive{[this] { p.frmGame.Unload(); }};
-  StateCommands state{p};
-  int ticks = 0;
-  int due = 0;
-  std::function<void()> before_tick;
-  bool ends = false;
-  std::string after;
 };
-
-class Win32Closing : public ::testing::TestWithParam<std::tuple<int, int>> {};
-
-TEST_P(Win32Closing, EndsCleanlyGoesOnOrChangesNothing) {
-  const Case c = CaseOf(GetParam());
-  const Phase& ph = c.phase;
-  const std::string& closing = c.closing;
-  const Allowed* allowed = c.allowed;
-  SCOPED_TRACE(ph.name + ", " + closing);
-
-  GameRun run;
-  run.Reach(ph);
-  if (allowed == nullptr) {
-    run.drive.Then(closing + ", refused", [&] {
-      const std::string before = run.Dump();
-      const std::string visible = run.Visible();
-      run.Closing(closing);
-      EXPECT_EQ(run.Dump(), before) << "through the system";
-      EXPECT_EQ(run.Visible(), visible) << "through the system";
-      run.ClosingPastTheSystem(closing);
-      EXPECT_EQ(run.Dump(), before) << "straight to the window";
-      EXPECT_EQ(run.Visible(), visible) << "straight to the window";
-      EXPECT_TRUE(run.p.frmGame.Loaded());
-      EXPECT_FALSE(run.rt.Ending());
-    });
-    allowed = &ph.allowed.front();
-  }
-  run.drive.Then(allowed->action, [&] { EXPECT_TRUE(run.Closing(allowed->action)); });
-  run.ExpectOutcome(*allowed);
-  run.ExpectEndedCleanly(run.Run());
-  if (!run.ends) {
-    EXPECT_FALSE(run.after.empty()) << "the state after the closing was never seen";
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryPhaseEveryClosing, Win32Closing,
-                         ::testing::Combine(::testing::Range(0, static_cast<int>(Phases().size())),
-                                            ::testing::Range(0, static_cast<int>(kClosings.size()))),
-                         ClosingCaseName);
-
-// The name box: what the player puts in, and what the box and then the high
-// score's holder hold.
-class Win32NameBox : public ::testing::TestWithParam<int> {};
-
-TEST_P(Win32NameBox, HoldsTwentyCharactersNeverHalfOfOne) {
-  const name_box::Case& c = name_box::Cases()[static_cast<std::size_t>(GetParam())];
-  SCOPED_TRACE(c.what);
-  GameRun run;
-  Phase high_score{"HighScoreWindow", kHighScore + "tick\n", "[\"frmNewHiscore\"]", "-1", {}};
-  run.Reach(high_score);
-  run.drive.Then("put the name in", [&] {
-    EXPECT_EQ(run.EditText("NewHiScore"), "Pim");
-    if (c.way == name_box::Way::Typed)
-      run.TypeInto("NewHiScore", c.input);
-    else
-      run.ReplaceIn("NewHiScore", c.input);
-    EXPECT_EQ(run.EditText("NewHiScore"), c.held) << "what the box shows";
-    EXPECT_EQ(run.p.frmNewHiscore.NewHiScore.Text, c.held) << "what the form holds";
-  });
-  run.drive.Then("Okay!", [&] { EXPECT_TRUE(run.Click("Command1")); });
-  run.drive.When("the new menu", [&] { return run.Shown(run.p.frmMenu); }, [&] {
-    EXPECT_EQ(run.p.HighScoreName, c.held);
-    EXPECT_TRUE(run.Click("CmdQuit"));
-  });
-  run.ExpectEndedCleanly(run.Run());
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Win32NameBox, ::testing::Range(0, static_cast<int>(name_box::Cases().size())));
-
-// The pixels of a window's client area as the window holds them now, row by
-// row, 32 bits each.
-std::vector<std::uint32_t> ClientPixels(HWND window, SIZE& size) {
-  RECT client;
-  GetClientRect(window, &client);
-  size = {client.right, client.bottom};
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HDC dc = GetDC(window);
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ old = SelectObject(mem, picture);
-  BitBlt(mem, 0, 0, size.cx, size.cy, dc, 0, 0, SRCCOPY);
-  GdiFlush();
-  const auto* first = static_cast<const std::uint32_t*>(bits);
-  std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(size.cx) * size.cy);
-  SelectObject(mem, old);
-  DeleteObject(picture);
-  DeleteDC(mem);
-  ReleaseDC(window, dc);
-  return pixels;
-}
-
-// A window opened from inside a tick (the menu after the last ball, the level
-// announcement after the last brick) holds the tick up until it closes: by
-// the time it takes input, the game window shows what the tick changed (the
-// score bar, the bricks of the new level), as a full repaint of it paints it.
-// Compared beside the window that is open over it.
-struct ModalFromTick {
-  std::string phase;
-  std::vector<std::string> closings;  // then, to the end
-  friend void PrintTo(const ModalFromTick& c, std::ostream* os) { *os << c.phase; }
-};
-
-class Win32ModalFromTick : public ::testing::TestWithParam<ModalFromTick> {};
-
-TEST_P(Win32ModalFromTick, LeavesTheGameWindowPaintedAsTheTickLeftIt) {
-  const ModalFromTick& c = GetParam();
-  const auto phase = std::find_if(Phases().begin(), Phases().end(), [&](const Phase& ph) { return ph.name == c.phase; });
-  ASSERT_NE(phase, Phases().end()) << c.phase;
-  SCOPED_TRACE(c.phase);
-  GameRun run;
-  run.Reach(*phase);
-  run.drive.Then("the game window against a full repaint of it", [&] {
-    HWND game = run.Window(run.p.frmGame);
-    RECT cover;
-    GetWindowRect(run.Window(*run.rt.InputForm()), &cover);
-    constexpr int kFrameSlack = 24;  // what a window manager draws around it
-    InflateRect(&cover, kFrameSlack, kFrameSlack);
-    MapWindowPoints(HWND_DESKTOP, game, reinterpret_cast<POINT*>(&cover), 2);
-    SIZE size{};
-    const std::vector<std::uint32_t> held = ClientPixels(game, size);
-    InvalidateRect(game, nullptr, FALSE);
-    UpdateWindow(game);
-    const std::vector<std::uint32_t> repainted = ClientPixels(game, size);
-    int differ = 0, compared = 0;
-    POINT first_differ{-1, -1};
-    for (LONG y = 0; y < size.cy; ++y)
-      for (LONG x = 0; x < size.cx; ++x) {
-        if (PtInRect(&cover, POINT{x, y})) continue;
-        ++compared;
-        const std::size_t i = static_cast<std::size_t>(y) * size.cx + x;
-        if (held[i] == repainted[i]) continue;
-        if (differ++ == 0) first_differ = {x, y};
-      }
-    EXPECT_GT(compared, size.cx * size.cy / 2) << "the window over the game window covers most of it";
-    EXPECT_EQ(differ, 0) << "pixels the game window holds unlike its full repaint, the first at (" << first_differ.x
-                         << ", " << first_differ.y << "); the score bar reads " << run.p.frmGame.ScoreBar.Caption;
-  });
-  for (const std::string& closing : c.closings) {
-    const std::string form = testkit::ScriptWords(closing)[1];
-    run.drive.When("ready for: " + closing,
-                   [&run, form] { return run.Shown(*run.FormNamed(form)) && run.rt.InputForm() == run.FormNamed(form); },
-                   [&run, closing] { EXPECT_TRUE(run.Closing(closing)); });
-  }
-  run.ExpectEndedCleanly(run.Run());
-}
-
-INSTANTIATE_TEST_SUITE_P(Phases, Win32ModalFromTick,
-                         ::testing::Values(ModalFromTick{"GameOverMenu", {"close frmMenu"}},
-                                           ModalFromTick{"LevelAnnouncement", {"close frmGamePaused", "close frmGame"}}),
-                         [](const ::testing::TestParamInfo<ModalFromTick>& info) { return info.param.phase; });
 
 std::wstring TextOf(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -565,8 +95,10 @@ void PointAt(HWND window, const forms::Control& c) {
 
 // The pointer rests on a painted label, then on a button, then on the label
 // again: each time the tip that shows is that control's own.
+// The pointer rests on a painted label, then on a button, then on the label
+// again: each time the tip that shows is that control's own.
 TEST(Win32ToolTips, ThePointerOverAControlShowsItsTip) {
-  GameRun run;
+  StepRun run;
   auto& menu = run.p.frmMenu;
   struct Stop {
     const forms::Control* control;
@@ -577,12 +109,12 @@ TEST(Win32ToolTips, ThePointerOverAControlShowsItsTip) {
                                    {&menu.lblHiscore, menu.lblHiscore.ToolTipText}};
   for (const Stop& stop : stops) {
     ASSERT_FALSE(stop.tip.empty()) << stop.control->Name;
-    run.drive.When("the menu takes input", [&] { return run.Shown(menu) && run.rt.InputForm() == &menu; },
-                   [&] { PointAt(run.Window(menu), *stop.control); });
-    run.drive.When("the tip of " + stop.control->Name + ": " + stop.tip, [&] { return ShownToolTip() == stop.tip; });
+    run.steps.When("the menu takes input", [&] { return run.d.Shown(menu) && run.rt.InputForm() == &menu; },
+                   [&] { PointAt(run.d.Window(menu), *stop.control); });
+    run.steps.When("the tip of " + stop.control->Name + ": " + stop.tip, [&] { return ShownToolTip() == stop.tip; });
   }
-  run.drive.Then("Quit!", [&] { EXPECT_TRUE(run.Click("CmdQuit")); });
-  run.ExpectEndedCleanly(run.Run());
+  run.steps.Then("Quit!", [&] { EXPECT_TRUE(run.d.Click(menu.CmdQuit)); });
+  run.RunToTheEnd();
 }
 
 // A form's shapes painted by PaintControls at `dpi` into a picture of
@@ -715,15 +247,15 @@ RECT BoxIn(HWND parent, HWND child) {
   return r;
 }
 
-void ExpectSizedForDpi(GameRun& run, UINT dpi) {
+void ExpectSizedForDpi(StepRun& run, UINT dpi) {
   auto& menu = run.p.frmMenu;
-  HWND window = run.Window(menu);
+  HWND window = run.d.Window(menu);
   EXPECT_EQ(run.rt.WindowOf(menu)->Dpi(), dpi);
   const SIZE client = ClientOf(window);
   EXPECT_EQ(client.cx, AtDpi(menu.Design.ClientWidth, dpi)) << "at " << dpi << " dpi";
   EXPECT_EQ(client.cy, AtDpi(menu.Design.ClientHeight, dpi)) << "at " << dpi << " dpi";
-  const RECT go = BoxIn(window, run.Control("cmdGo"));
   const forms::Control& b = menu.cmdGo;
+  const RECT go = BoxIn(window, run.d.ControlWindow(b));
   EXPECT_EQ(go.left, AtDpi(b.Left, dpi));
   EXPECT_EQ(go.top, AtDpi(b.Top, dpi));
   EXPECT_EQ(go.right, AtDpi(b.Left + b.Width, dpi));
@@ -740,11 +272,11 @@ TEST(Win32Dpi, WindowsAreTheirTwipsAtTheSystemDpiAndFollowAChange) {
   const UINT dpi = told != nullptr ? static_cast<UINT>(std::atoi(told)) : 96;
   ASSERT_EQ(GetDpiForSystem(), dpi) << "the system's DPI";
   const UINT next = dpi + 48;
-  GameRun run;
+  StepRun run;
   auto& menu = run.p.frmMenu;
   RECT suggested{};
-  run.drive.When("the menu takes input", [&] { return run.Shown(menu) && run.rt.InputForm() == &menu; }, [&] {
-    HWND window = run.Window(menu);
+  run.steps.When("the menu takes input", [&] { return run.d.Shown(menu) && run.rt.InputForm() == &menu; }, [&] {
+    HWND window = run.d.Window(menu);
     EXPECT_EQ(GetDpiForWindow(window), dpi) << "the system's DPI for the window";
     ExpectSizedForDpi(run, dpi);
     RECT was;
@@ -754,13 +286,13 @@ TEST(Win32Dpi, WindowsAreTheirTwipsAtTheSystemDpiAndFollowAChange) {
                    was.top + 20 + (was.bottom - was.top) * static_cast<LONG>(next) / static_cast<LONG>(dpi)};
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(next, next), reinterpret_cast<LPARAM>(&suggested));
   });
-  run.drive.Then("sized again", [&] {
+  run.steps.Then("sized again", [&] {
     ExpectSizedForDpi(run, next);
     EXPECT_EQ(run.rt.WindowOf(menu)->Placed().left, suggested.left);
     EXPECT_EQ(run.rt.WindowOf(menu)->Placed().top, suggested.top);
-    EXPECT_TRUE(run.Click("CmdQuit"));
+    EXPECT_TRUE(run.d.Click(menu.CmdQuit));
   });
-  run.ExpectEndedCleanly(run.Run());
+  run.RunToTheEnd();
 }
 
 }  // namespace
