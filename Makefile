@@ -114,4 +114,4 @@ include mk/debian.mk mk/web.mk mk/windows.mk
 # Every build folder, those of mk/ too.
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WASM_BUILD) $(WEB_BUILD) $(WEB_NATIVE_BUILD) \
-	  $(WINDOWS_BUILD) $(SBUILD_DIR)
+	  $(WINDOWS_BUILD) $(SBUILD_DIR) $(DIST_DIR)

@@ -77,9 +77,12 @@ bool CompositorDecoratesWindows() {
   return decorates;
 }
 
+// Qt's Wayland platform plugin: libqwayland-generic.so in older Qt (6.4),
+// a single libqwayland.so in newer (6.11).
 bool HaveQtWayland() {
-  return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                           QStringLiteral("/platforms/libqwayland-generic.so"));
+  const QString platforms = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/");
+  return QFileInfo::exists(platforms + QStringLiteral("libqwayland.so")) ||
+         QFileInfo::exists(platforms + QStringLiteral("libqwayland-generic.so"));
 }
 
 // On a Wayland session the game runs natively where the compositor decorates
@@ -180,7 +183,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const cha
   // a CPU each way. A tick repaints the ball and the bat, a few kilobytes,
   // cheaper to send over the socket: measured from outside in the same runs,
   // the ticks' pixels come sooner, the periods are steadier and both the game
-  // and the server use less CPU (see the README's Performance section). Only
+  // and the server use less CPU (see docs/performance.md). Only
   // Qt's X11 platform reads the variable.
   setenv("QT_XCB_NO_MITSHM", "1", 0);
   Starting s{program, ReadDisplayOptions(argc, argv), Env("QT_QPA_PLATFORM"), {}};

@@ -32,31 +32,67 @@ deb: deps-deb
 	$(LINTIAN_STRICT) $(DEB_BUILD)/quorrel_$(VERSION)-*.changes
 	@ls $(DEB_BUILD)/*.deb
 
-# The clean-room build, in SBUILD_DIR. deb-source: the upstream tarball
-# (git archive of the committed tree, without debian/) and the source package
-# made from it with the committed debian/, checked by lintian. sbuild: that
-# source package built by sbuild in a minimal DEB_DIST chroot that mmdebstrap
-# makes from Debian's mirror (unshare mode: no root needed, and the build runs
-# as an ordinary user inside), with every test run (CI=true: a test that
+# The release tarball (dist): git archive of the annotated tag v$(VERSION)
+# when there is one, so that a version has one tarball, whoever makes it and
+# whenever; else of HEAD, which it says. debian/ is not in it.
+DIST_DIR       ?= build-dist
+DIST_TAG        = v$(VERSION)
+DIST_TARBALL    = $(DIST_DIR)/quorrel-$(VERSION).tar.xz
+
+.PHONY: dist
+dist:
+	@git rev-parse -q --verify HEAD >/dev/null || { echo "dist packs a commit: it needs a git checkout"; exit 1; }
+	@mkdir -p $(DIST_DIR)
+	@if git rev-parse -q --verify 'refs/tags/$(DIST_TAG)^{tag}' >/dev/null; then \
+	  ref=$(DIST_TAG); echo "The release tarball of $(DIST_TAG) ($$(git rev-parse --short '$(DIST_TAG)^{commit}'))"; \
+	else \
+	  ref=HEAD; echo "No annotated tag $(DIST_TAG): the tarball is made from HEAD ($$(git rev-parse --short HEAD)), not from a release"; \
+	fi; \
+	git -c tar.umask=0022 archive --format=tar --prefix=quorrel-$(VERSION)/ $$ref -- . ':(exclude)debian' | \
+	  xz -6 -T1 > $(DIST_TARBALL).part && mv $(DIST_TARBALL).part $(DIST_TARBALL)
+	cd $(DIST_DIR) && sha256sum quorrel-$(VERSION).tar.xz | tee quorrel-$(VERSION).tar.xz.sha256
+
+# The clean-room build, in SBUILD_DIR. deb-source: the source package, of the
+# release tarball (make dist) as its upstream tarball and the committed
+# debian/, checked by lintian; made again only when the tree or the commit
+# changed. sbuild: that source package built by sbuild in a minimal DEB_DIST
+# chroot that mmdebstrap makes from Debian's mirror (unshare mode: no root
+# needed; inside, the build runs as the chroot's user sbuild, not root, even
+# when sbuild is started by root), with every test run (CI=true: a test that
 # cannot start what it needs fails; a test left out fails the target too),
-# then lintian on the binaries. SBUILD_PROFILES=pkg.quorrel.nowayland (or
-# nocheck) builds with those profiles, which may leave tests out;
-# SBUILD_OPTIONS are more options for sbuild. The chroot tarball is made once
-# in SBUILD_DIR/chroot and kept until make clean.
-# autopkgtest: debian/tests against the built packages, in a fresh chroot
-# unpacked from the same tarball. All three fail on any lintian tag not
-# overridden, down to pedantic.
+# then lintian on the binaries. The packages land in SBUILD_DIR/out/DEB_DIST,
+# so that two suites can be built at once (after one make deb-source).
+# SBUILD_PROFILES=pkg.quorrel.nowayland (or nocheck) builds with those
+# profiles, which may leave tests out; SBUILD_OPTIONS are more options for
+# sbuild. The chroot tarball is made once in SBUILD_DIR/chroot and kept until
+# make clean.
+# autopkgtest: debian/tests against the packages sbuild left, in a fresh
+# chroot unpacked from the same tarball; they are built first only when they
+# are missing or older than the source package. All three fail on any
+# lintian tag not overridden, down to pedantic.
 SBUILD_DIR     ?= build-sbuild
 SBUILD_PROFILES ?=
 SBUILD_OPTIONS ?=
 DEB_DIST       ?= bookworm
+# The suites that move every day (unstable, experimental) have no -updates or
+# -security beside them, and their Release files are valid for a week only: a
+# mirror that has not synced since has an expired one, which apt refuses
+# unless told not to check. A stable suite keeps both and the check.
+DEB_ROLLING     = $(filter sid unstable experimental rc-buggy,$(DEB_DIST))
 # The mirrors are those this machine's apt already uses for DEB_DIST and its
-# security updates.
+# security updates; for a suite the machine does not use, the mirror of its own
+# release (Debian's mirrors carry every suite).
 apt_site        = $(shell apt-get indextargets --format '$$(SITE)' 'Identifier: Packages' 'Release: $(1)' 2>/dev/null | head -n1)
-DEB_MIRROR     ?= $(call apt_site,$(DEB_DIST))
-DEB_SECURITY   ?= $(call apt_site,$(DEB_DIST)-security)
+DEB_HOST_DIST   = $(shell . /etc/os-release 2>/dev/null && echo $$VERSION_CODENAME)
+DEB_MIRROR     ?= $(or $(call apt_site,$(DEB_DIST)),$(call apt_site,$(DEB_HOST_DIST)))
+DEB_SECURITY   ?= $(if $(DEB_ROLLING),,$(call apt_site,$(DEB_DIST)-security))
+DEB_SOURCES     = "deb $(DEB_MIRROR) $(DEB_DIST) main" \
+                  $(if $(DEB_ROLLING),,"deb $(DEB_MIRROR) $(DEB_DIST)-updates main" "deb $(DEB_SECURITY) $(DEB_DIST)-security main")
+DEB_APTOPTS     = $(if $(DEB_ROLLING),--aptopt='Acquire::Check-Valid-Until "false"')
 DEB_ARCH        = $(shell dpkg --print-architecture)
-DEB_VERSION     = $(shell dpkg-parsechangelog -S Version)
+# The version of the changelog's first entry, read without dpkg-dev (which
+# deps-sbuild may not have installed yet when the file names are made).
+DEB_VERSION     = $(shell awk -F '[()]' 'NR == 1 { print $$2 }' debian/changelog)
 # The .changes file names the changelog's distribution; the chroot is DEB_DIST.
 DEB_CHANGES_DIST = $(shell dpkg-parsechangelog -S Distribution)
 SBUILD_CHROOT  ?= $(SBUILD_DIR)/chroot/$(DEB_DIST)-$(DEB_ARCH).tar
@@ -73,46 +109,66 @@ deps-sbuild:
 	fi
 
 $(SBUILD_CHROOT): | deps-sbuild
-	@[ -n "$(DEB_MIRROR)" ] && [ -n "$(DEB_SECURITY)" ] || \
-	  { echo "No apt source of this machine serves $(DEB_DIST) and $(DEB_DIST)-security: set DEB_MIRROR and DEB_SECURITY"; exit 1; }
+	@[ -n "$(DEB_MIRROR)" ] && { [ -n "$(DEB_ROLLING)" ] || [ -n "$(DEB_SECURITY)" ]; } || \
+	  { echo "No apt source of this machine serves $(DEB_DIST)$(if $(DEB_ROLLING),, and $(DEB_DIST)-security): set DEB_MIRROR$(if $(DEB_ROLLING),, and DEB_SECURITY)"; exit 1; }
 	mkdir -p $(dir $@)
-	mmdebstrap --mode=unshare --variant=buildd --arch=$(DEB_ARCH) $(DEB_DIST) $@.part.tar \
-	  "deb $(DEB_MIRROR) $(DEB_DIST) main" "deb $(DEB_MIRROR) $(DEB_DIST)-updates main" \
-	  "deb $(DEB_SECURITY) $(DEB_DIST)-security main"
+	mmdebstrap --mode=unshare --variant=buildd --arch=$(DEB_ARCH) $(DEB_APTOPTS) $(DEB_DIST) $@.part.tar \
+	  $(DEB_SOURCES)
 	mv $@.part.tar $@
 
-deb-source: deps-sbuild
+# What the source package is made of: every committed file, and the commit
+# itself (HEAD's reflog moves with every commit and checkout).
+DEB_TREE        = $(wildcard $(shell git ls-files 2>/dev/null) $(shell git rev-parse --git-path logs/HEAD 2>/dev/null))
+SBUILD_DSC      = $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc
+SBUILD_OUT      = $(SBUILD_DIR)/out/$(DEB_DIST)
+# Left by a build whose every check passed.
+SBUILD_DONE     = $(SBUILD_OUT)/.built
+
+deb-source: $(SBUILD_DSC)
+$(SBUILD_DSC): $(DEB_TREE) | deps-sbuild
 	@git rev-parse -q --verify HEAD >/dev/null || { echo "deb-source packs the committed tree: it needs a git checkout"; exit 1; }
 	@git diff --quiet HEAD || echo "Note: the source package is made of what is committed; uncommitted changes are not in it"
+	$(MAKE) --no-print-directory dist
 	rm -rf $(SBUILD_DIR)/src
 	mkdir -p $(SBUILD_DIR)/src
-	git archive --format=tar --prefix=quorrel-$(VERSION)/ HEAD -- . ':(exclude)debian' | xz -6 -T1 \
-	  > $(SBUILD_DIR)/src/quorrel_$(VERSION).orig.tar.xz
+	cp $(DIST_TARBALL) $(SBUILD_DIR)/src/quorrel_$(VERSION).orig.tar.xz
 	tar -xf $(SBUILD_DIR)/src/quorrel_$(VERSION).orig.tar.xz -C $(SBUILD_DIR)/src
 	git archive --format=tar HEAD debian | tar -x -C $(SBUILD_DIR)/src/quorrel-$(VERSION)
 	cd $(SBUILD_DIR)/src && dpkg-source -b quorrel-$(VERSION)
-	$(LINTIAN_STRICT) $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc
+	$(LINTIAN_STRICT) $@
 
-sbuild: deb-source $(SBUILD_CHROOT)
-	rm -rf $(SBUILD_DIR)/out
-	mkdir -p $(SBUILD_DIR)/out
-	printf '%s\n' "\$$build_environment = { 'CI' => 'true' };" '1;' > $(SBUILD_DIR)/sbuildrc
-	cd $(SBUILD_DIR)/out && SBUILD_CONFIG=$(abspath $(SBUILD_DIR))/sbuildrc \
+# The build, its log read for what it ran and who ran it, then lintian.
+define sbuild_run
+	rm -rf $(SBUILD_OUT)
+	mkdir -p $(SBUILD_OUT)
+	printf '%s\n' "\$$build_environment = { 'CI' => 'true' };" "\$$build_user = 'sbuild';" '1;' > $(SBUILD_OUT).sbuildrc
+	cd $(SBUILD_OUT) && SBUILD_CONFIG=$(abspath $(SBUILD_OUT)).sbuildrc \
 	  sbuild --chroot-mode=unshare --chroot=$(abspath $(SBUILD_CHROOT)) \
 	    --dist=$(DEB_CHANGES_DIST) \
 	    --no-source --no-run-lintian --no-run-piuparts --no-run-autopkgtest \
 	    --jobs=$(JOBS) $(if $(SBUILD_PROFILES),--profiles=$(SBUILD_PROFILES)) $(SBUILD_OPTIONS) \
-	    ../src/quorrel_$(DEB_VERSION).dsc
-	@log=$$(ls $(SBUILD_DIR)/out/quorrel_$(DEB_VERSION)_$(DEB_ARCH)-*.build | head -n 1); \
+	    $(abspath $(SBUILD_DSC))
+	@log=$$(ls $(SBUILD_OUT)/quorrel_$(DEB_VERSION)_$(DEB_ARCH)-*.build | head -n 1); \
+	grep -E '^Building as the user .* \(uid [0-9]+\)$$' "$$log"; \
+	grep -qE '^Building as the user .* \(uid [1-9][0-9]*\)$$' "$$log" || \
+	  { echo "the package was not built by an ordinary user inside the chroot"; exit 1; }; \
 	grep -E '[0-9]+% tests passed' "$$log" || \
 	  { echo "the build ran no tests"; case ",$(SBUILD_PROFILES)," in *,nocheck,*) ;; *) exit 1 ;; esac; }; \
 	if grep -q 'The following tests did not run' "$$log"; then \
 	  sed -n '/The following tests did not run/,/^$$/p' "$$log"; echo "tests were left out of the build"; exit 1; \
 	fi
-	$(LINTIAN_STRICT) $(SBUILD_DIR)/out/quorrel_$(DEB_VERSION)_$(DEB_ARCH).changes
-	@ls $(SBUILD_DIR)/out/*.deb
+	$(LINTIAN_STRICT) $(SBUILD_OUT)/quorrel_$(DEB_VERSION)_$(DEB_ARCH).changes
+	@ls $(SBUILD_OUT)/*.deb
+	touch $(SBUILD_DONE)
+endef
 
-autopkgtest: sbuild
-	rm -rf $(SBUILD_DIR)/autopkgtest
-	autopkgtest --apt-upgrade --output-dir=$(SBUILD_DIR)/autopkgtest $(SBUILD_DIR)/src/quorrel_$(DEB_VERSION).dsc \
-	  $(SBUILD_DIR)/out/*.deb -- unshare --tarball=$(abspath $(SBUILD_CHROOT))
+sbuild: $(SBUILD_DSC) $(SBUILD_CHROOT)
+	$(sbuild_run)
+
+$(SBUILD_DONE): $(SBUILD_DSC) $(SBUILD_CHROOT)
+	$(sbuild_run)
+
+autopkgtest: $(SBUILD_DONE)
+	rm -rf $(SBUILD_DIR)/autopkgtest/$(DEB_DIST)
+	autopkgtest --apt-upgrade --output-dir=$(SBUILD_DIR)/autopkgtest/$(DEB_DIST) $(SBUILD_DSC) \
+	  $(SBUILD_OUT)/*.deb -- unshare --tarball=$(abspath $(SBUILD_CHROOT))

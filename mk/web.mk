@@ -14,7 +14,7 @@ WEB_PACKAGES     := cmake make g++ emscripten nodejs chromium googletest librsvg
 # emcc's JavaScript optimiser finds Debian's acorn there.
 EMSDK_ENV        := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web play-web test-web bench-web deps-web
+.PHONY: web play-web test-web bench-web lighthouse-web deps-web
 
 # Node's own npm where it has one (NodeSource's package), else Debian's.
 deps-web:
@@ -48,3 +48,11 @@ test-web: web
 bench-web: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	QUORREL_WEB=$(CURDIR)/$(WEB_BUILD) node tests/web/bench_page.mjs
+
+# Lighthouse's audit of the page as a phone sees it, on Debian's Chromium:
+# Lighthouse from npm (tests/web/lighthouse/package-lock.json), no browser
+# downloaded. Prints the scores (a measurement: it fails only when the page
+# cannot be audited).
+lighthouse-web: web
+	cd tests/web/lighthouse && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/lighthouse/audit.mjs $(WEB_BUILD)

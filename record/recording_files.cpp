@@ -41,7 +41,8 @@ bool RecordingFiles::Fail(const File& f, const std::string& reason) {
   std::string failure = "cannot write " + f.path + ": " + reason;
   if (in_place_) {
     for (File* g : {&script_, &expected_})
-      if (g->fd >= 0) (void)::ftruncate(g->fd, g->whole);
+      if (g->fd >= 0 && ::ftruncate(g->fd, g->whole) != 0)
+        failure += "; " + g->path + " cannot be cut back to its last whole line: " + std::strerror(errno);
   } else {
     if (!MoveBack()) {
       failure += "; the earlier recording is kept as";

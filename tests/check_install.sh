@@ -66,7 +66,19 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
   fail "the catalogue entry does not launch $id.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the catalogue entry has no release $version"
 
-appstreamcli validate --pedantic --explain --no-net --no-color "$metainfo" >"$work/asv" 2>&1 ||
+# The project has no homepage yet, so the entry has no <url>: AppStream 1.0
+# and later warn of that, and let the warning be lowered for a component that
+# has none. 0.16 has no such check, and does not know the <developer> element
+# of 1.0 (an "unknown tag" of pedantic validation's info, which it ignores).
+# What a catalogue composer may say about the tree is that and nothing else.
+if appstreamcli --version | grep -q 'version: 0\.'; then
+  validate=
+  known_hint='asv-unknown-tag developer'
+else
+  validate=--override=url-homepage-missing=pedantic
+  known_hint='asv-url-homepage-missing ""'
+fi
+appstreamcli validate --pedantic --explain --no-net --no-color $validate "$metainfo" >"$work/asv" 2>&1 ||
   { cat "$work/asv"; fail "appstreamcli validate --pedantic"; }
 grep -E '^[EW]:' "$work/asv" && fail "appstreamcli validate reports an error or a warning"
 
@@ -77,17 +89,25 @@ catalogue=$work/catalogue/usr/share/swcatalog/xml/quorrel.xml.gz
 if [ -f "$catalogue" ]; then
   components=$(gzip -dc "$catalogue" | grep -c '<component ')
   [ "$components" = 1 ] || fail "the catalogue has $components components, not 1"
-  gzip -dc "$catalogue" | grep -q "<icon type=\"cached\" width=\"64\" height=\"64\">$id.png</icon>" ||
-    fail "the catalogue's component has no 64 x 64 icon"
-  [ -f "$work/catalogue/usr/share/swcatalog/icons/quorrel/64x64/$id.png" ] || fail "the catalogue has no icon file"
+  # AppStream 0.16 caches the icons as PNG, 1.2 as JPEG XL.
+  icon=$(gzip -dc "$catalogue" | sed -n "s|.*<icon type=\"cached\" width=\"64\" height=\"64\">\($id\.[a-z]*\)</icon>.*|\1|p")
+  case $icon in
+    "$id.png" | "$id.jxl")
+      [ -f "$work/catalogue/usr/share/swcatalog/icons/quorrel/64x64/$icon" ] || fail "the catalogue has no icon file $icon" ;;
+    *) fail "the catalogue's component has no 64 x 64 icon" ;;
+  esac
 else
   cat "$work/compose"
   fail "appstreamcli compose wrote no catalogue"
 fi
-# The hints file lists every tag it knows, then what it found in the tree.
-hints=$work/hints/quorrel.hints.yaml
-if ! grep -qx '  Hints: \[\]' "$hints" 2>/dev/null; then
-  sed -n '/^- Unit:/,$p' "$hints" 2>/dev/null
+# The hints file lists every tag it knows, then what it found in the tree,
+# each tag with its hint.
+hints=$(sed -n '/^- Unit:/,$p' "$work/hints/quorrel.hints.yaml" 2>/dev/null)
+if [ -z "$hints" ]; then
+  fail "appstreamcli compose wrote no hints about the tree"
+elif printf '%s\n' "$hints" | awk '/^ *- tag: / { tag = $3 } /^ *hint: / { print tag, $2 }' |
+  grep -vqxF "$known_hint"; then
+  printf '%s\n' "$hints"
   fail "appstreamcli compose has hints about the tree"
 fi
 

@@ -72,6 +72,13 @@ TEST(WindowRules, OnlyAControlOfTheClientAreasWholeBoxCoversIt) {
 
 // The edit filter on a box of 5 characters: what the edit control holds
 // afterwards, and whether and what the form is told.
+// What the filter gives, made by a function: written as nested braces inside
+// the table, GCC 12 at -O3 takes its strings for uninitialized when the table
+// is destroyed (-Wmaybe-uninitialized, a false positive).
+forms::Edit Want(std::u16string shown, std::size_t cursor, bool deliver, std::string typed) {
+  return {{std::move(shown), cursor}, deliver, std::move(typed)};
+}
+
 TEST(WindowRules, AnEditIsFittedAndTheFormToldOfItOnlyWhenItIsWholeAndNew) {
   const std::u16string grin = u"\U0001F600", high = u"\xD83D";
   struct Case {
@@ -82,14 +89,14 @@ TEST(WindowRules, AnEditIsFittedAndTheFormToldOfItOnlyWhenItIsWholeAndNew) {
     forms::Edit want;
   };
   const std::vector<Case> cases = {
-      {"a key typed", "abc", u"abc", u"abcd", 4, {{u"abcd", 4}, true, "abcd"}},
-      {"a paste cut to the limit", "abc", u"abc", u"abXYZc", 5, {{u"abXYc", 4}, true, "abXYc"}},
-      {"a key into a full box", "abcde", u"abcde", u"abcdef", 6, {{u"abcde", 5}, false, ""}},
-      {"a pair typed", "abc", u"abc", u"abc" + grin, 5, {{u"abc" + grin, 5}, true, "abc\xF0\x9F\x98\x80"}},
-      {"half a pair, its other half on the way", "abc", u"abc", u"abc" + high, 4, {{u"abc" + high, 4}, false, ""}},
-      {"half a pair into a full box", "abcde", u"abcde", u"abcde" + high, 6, {{u"abcde", 5}, false, ""}},
-      {"the control set from the form", "xyz", u"abc", u"xyz", 3, {{u"xyz", 3}, false, ""}},
-      {"everything deleted", "abc", u"abc", u"", 0, {{u"", 0}, true, ""}},
+      {"a key typed", "abc", u"abc", u"abcd", 4, Want(u"abcd", 4, true, "abcd")},
+      {"a paste cut to the limit", "abc", u"abc", u"abXYZc", 5, Want(u"abXYc", 4, true, "abXYc")},
+      {"a key into a full box", "abcde", u"abcde", u"abcdef", 6, Want(u"abcde", 5, false, "")},
+      {"a pair typed", "abc", u"abc", u"abc" + grin, 5, Want(u"abc" + grin, 5, true, "abc\xF0\x9F\x98\x80")},
+      {"half a pair, its other half on the way", "abc", u"abc", u"abc" + high, 4, Want(u"abc" + high, 4, false, "")},
+      {"half a pair into a full box", "abcde", u"abcde", u"abcde" + high, 6, Want(u"abcde", 5, false, "")},
+      {"the control set from the form", "xyz", u"abc", u"xyz", 3, Want(u"xyz", 3, false, "")},
+      {"everything deleted", "abc", u"abc", u"", 0, Want(u"", 0, true, "")},
   };
   forms::NullRuntime rt;
   Tabs f(rt);

@@ -1,6 +1,7 @@
 // The page around the game: the module's settings, the end screen, the
-// recording's downloads, and the service worker that keeps the page for
-// playing offline. Loaded before quorrel.js, which reads Module.
+// recording's downloads, the keys on the screen shown for a touch screen, and
+// the service worker that keeps the page for playing offline. Loaded before
+// quorrel.js, which reads Module.
 'use strict';
 
 var Module = (function() {
@@ -35,6 +36,22 @@ var Module = (function() {
   }
 
   document.getElementById('again').addEventListener('click', function() { location.reload(); });
+
+  // The keys on the screen are shown where the pointer is coarse, and from
+  // the first touch on.
+  var coarse = window.matchMedia('(pointer: coarse)');
+  var touched = false;
+  var showKeys = function() {
+    if (coarse.matches || touched) document.body.dataset.touch = '';
+    else delete document.body.dataset.touch;
+  };
+  coarse.addEventListener('change', showKeys);
+  window.addEventListener('pointerdown', function(e) {
+    if (e.pointerType !== 'touch' || touched) return;
+    touched = true;
+    showKeys();
+  }, true);
+  showKeys();
 
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     window.addEventListener('load', function() {

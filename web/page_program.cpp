@@ -3,29 +3,38 @@
 #include <emscripten/emscripten.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "record/recorder.h"
 
 namespace {
 
-std::ostringstream recorded_script, recorded_states;
+// The recording, kept in memory for the page to offer.
+class KeptRecording : public RecordingSink {
+ public:
+  bool Append(std::string_view script, std::string_view expected) override {
+    script_.append(script);
+    expected_.append(expected);
+    return true;
+  }
+  const std::string& script() const { return script_; }
+  const std::string& expected() const { return expected_; }
 
-const char* Kept(const std::ostringstream& out) {
-  static std::string kept;
-  kept = out.str();
-  return kept.c_str();
-}
+ private:
+  std::string script_, expected_;
+};
+
+KeptRecording recording;
 
 }  // namespace
 
 extern "C" {
 
 // The recording so far, for the page: the script, and what replaying it
-// prints. Valid until the next call of either.
-EMSCRIPTEN_KEEPALIVE const char* quorrel_recorded_script() { return Kept(recorded_script); }
-EMSCRIPTEN_KEEPALIVE const char* quorrel_recorded_states() { return Kept(recorded_states); }
+// prints. Valid until the recording grows.
+EMSCRIPTEN_KEEPALIVE const char* quorrel_recorded_script() { return recording.script().c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* quorrel_recorded_states() { return recording.expected().c_str(); }
 
 }  // extern "C"
 
@@ -38,7 +47,7 @@ int RunPage(int argc, char** argv, const std::function<void(Program&, webrt::Web
   if (ready) ready(program, rt);
   std::unique_ptr<Recorder> recorder;
   if (record) {
-    recorder = std::make_unique<Recorder>(program, recorded_script, recorded_states);
+    recorder = std::make_unique<Recorder>(program, recording);
     rt.SetDeliveryObserver(recorder.get());
   }
   rt.Exec([&] {

@@ -1,10 +1,12 @@
 // The page's half of the web runtime, linked into the module as an emscripten
 // JavaScript library. It owns the DOM: one window element per form (title bar
 // with caption and close box, a client area with a canvas for the painted
-// controls and real buttons and inputs), the timers, and the queue of what the
-// player did. The C++ half (web_runtime.cpp) takes the events off the queue in
-// its loops, one at a time, sleeping through Asyncify while the queue is empty,
-// and tells this half what to show.
+// controls and real buttons and inputs), the screen they stand on, scaled to
+// fit the page, the keys on the screen (the page's buttons with a data-key),
+// the timers, and the queue of what the player did. The C++ half
+// (web_runtime.cpp) takes the events off the queue in its loops, one at a
+// time, sleeping through Asyncify while the queue is empty, and tells this
+// half what to show.
 //
 // Events the queue holds, as webrt_wait writes them (kind, a, b, c):
 //   1 timer  (timer id, arming token)      2 key   (key code, shift state)
@@ -23,7 +25,12 @@ mergeInto(LibraryManager.library, {
     paint: null,      // the painting in progress
     patterns: {},
     zTop: 10,
-    dpr: 1,
+    dpr: 1,           // device pixels to a pixel of the screen: the page's ratio times the scale
+    scale: 1,         // CSS pixels of the page to a pixel of the screen
+    holds: null,      // {w, h}: the largest client area of the program's windows
+    frame: null,      // {w, h}: what a window's frame adds to its client area
+    keysWindow: null, // the window that takes the keys (the start-up form's)
+    held: null,       // the key on the screen held down: {code, timer}
 
     push: function(event) {
       WEBRT.queue.push(event);
@@ -100,6 +107,19 @@ mergeInto(LibraryManager.library, {
       return pattern;
     },
 
+    // The frame around a window's client area (left, top, right, bottom), in
+    // pixels of the screen.
+    frameOf: function(win) {
+      var root = win.root, shown = root.style.display;
+      root.style.visibility = 'hidden';
+      root.style.display = '';
+      var r = WEBRT.screenBox(root), c = WEBRT.screenBox(win.client);
+      root.style.display = shown;
+      root.style.visibility = '';
+      return [Math.round(c.left - r.left), Math.round(c.top - r.top), Math.round(r.right - c.right),
+              Math.round(r.bottom - c.bottom)];
+    },
+
     outline: function(ctx, figure, x, y, w, h) {
       ctx.beginPath();
       if (figure === 1) ctx.ellipse(x + w / 2, y + h / 2, w / 2, h / 2, 0, 0, 2 * Math.PI);
@@ -107,9 +127,183 @@ mergeInto(LibraryManager.library, {
     },
 
     sizeCanvas: function(win) {
-      var d = window.devicePixelRatio || 1;
+      var d = WEBRT.dpr;
       win.canvas.width = Math.round(win.w * d);
       win.canvas.height = Math.round(win.h * d);
+    },
+
+    // Where an event at the page's (clientX, clientY) is on the screen.
+    screenPoint: function(x, y) {
+      var d = WEBRT.desktop.getBoundingClientRect();
+      return {x: (x - d.left) / WEBRT.scale, y: (y - d.top) / WEBRT.scale};
+    },
+
+    // An element's box on the screen, in pixels of the screen.
+    screenBox: function(el) {
+      var d = WEBRT.desktop.getBoundingClientRect(), r = el.getBoundingClientRect(), s = WEBRT.scale;
+      return {left: (r.left - d.left) / s, top: (r.top - d.top) / s, right: (r.right - d.left) / s,
+              bottom: (r.bottom - d.top) / s};
+    },
+
+    // The screen fits the page: scaled down (never up) until the largest of
+    // the program's windows fits it whole, the windows moved back onto it
+    // where it shrank, and every canvas given a backing store of the device
+    // pixels it covers now.
+    fit: function() {
+      var area = WEBRT.desktop.parentElement;
+      var w = area.clientWidth, h = area.clientHeight, s = 1;
+      if (WEBRT.holds && WEBRT.frame && w > 0 && h > 0) {
+        var margin = 8;  // room for the windows' shadows
+        s = Math.min(1, w / (WEBRT.holds.w + WEBRT.frame.w + margin), h / (WEBRT.holds.h + WEBRT.frame.h + margin));
+      }
+      WEBRT.scale = s;
+      var style = WEBRT.desktop.style;
+      style.width = (w / s) + 'px';
+      style.height = (h / s) + 'px';
+      style.transform = s < 1 ? 'scale(' + s + ')' : '';
+      var dpr = (window.devicePixelRatio || 1) * s;
+      if (dpr !== WEBRT.dpr) {
+        WEBRT.dpr = dpr;
+        WEBRT.patterns = {};
+        for (var id in WEBRT.windows) {
+          WEBRT.sizeCanvas(WEBRT.windows[id]);
+          WEBRT.push([7, Number(id), 0, 0]);
+        }
+      }
+      for (var i in WEBRT.windows) WEBRT.keepOnScreen(WEBRT.windows[i]);
+    },
+
+    // A shown window wholly on the screen, moved as little as it takes; one
+    // larger than the screen keeps its title bar's left end on it.
+    keepOnScreen: function(win) {
+      if (win.root.style.display === 'none') return;
+      var area = WEBRT.desktop;
+      var left = win.root.offsetLeft, top = win.root.offsetTop;
+      var x = Math.max(0, Math.min(left, area.clientWidth - win.root.offsetWidth));
+      var y = Math.max(0, Math.min(top, area.clientHeight - win.root.offsetHeight));
+      if (x !== left) win.root.style.left = x + 'px';
+      if (y !== top) win.root.style.top = y + 'px';
+    },
+
+    // Whether the window that takes the keys takes input now: shown, and no
+    // dialog open over it.
+    playing: function() {
+      var win = WEBRT.keysWindow;
+      return win !== null && win.root.style.display !== 'none' && !win.root.inert &&
+             document.body.dataset.state === undefined;
+    },
+
+    key: function(code) { WEBRT.push([2, code, 0, 0]); },
+
+    // The page's buttons and the game window's sign follow who takes the
+    // keys: the keys on the screen work only while the game window takes
+    // input, and the window shows whether the keys reach it or go elsewhere.
+    keysChanged: function() {
+      var playing = WEBRT.playing(), win = WEBRT.keysWindow;
+      document.querySelectorAll('button[data-key]').forEach(function(b) { b.disabled = !playing; });
+      if (!playing) WEBRT.release();
+      var focused = playing && document.hasFocus() && document.visibilityState === 'visible';
+      var here = focused && win.client === document.activeElement;
+      if (win) {
+        win.root.classList.toggle('has-keys', here);
+        win.root.classList.toggle('keys-away', playing && !focused);
+      }
+      var away = document.getElementById('keys-away');
+      if (away) away.hidden = !(playing && !focused);
+    },
+
+    // A key on the screen pressed: one key-down at once and, for a key that
+    // repeats, more at a keyboard's rate while it is held.
+    press: function(code, repeats) {
+      WEBRT.release();
+      if (!WEBRT.playing()) return;
+      WEBRT.key(code);
+      if (!repeats) return;
+      var held = {code: code, timer: 0};
+      var again = function() {
+        if (WEBRT.held !== held) return;
+        if (!WEBRT.playing()) return WEBRT.release();
+        WEBRT.key(code);
+        held.timer = setTimeout(again, WEBRT.kRepeatMs);
+      };
+      held.timer = setTimeout(again, WEBRT.kRepeatDelayMs);
+      WEBRT.held = held;
+    },
+
+    release: function() {
+      if (WEBRT.held) clearTimeout(WEBRT.held.timer);
+      WEBRT.held = null;
+    },
+
+    // A keyboard's usual auto-repeat: the first repeat after half a second,
+    // then 30 a second.
+    kRepeatDelayMs: 500,
+    kRepeatMs: 33,
+
+    // The page's buttons with a data-key (its virtual-key code) are keys on
+    // the screen; data-repeat makes one repeat while it is held.
+    screenKeys: function() {
+      document.querySelectorAll('button[data-key]').forEach(function(b) {
+        var code = Number(b.dataset.key), repeats = b.hasAttribute('data-repeat'), pointer = null;
+        b.disabled = true;
+        b.addEventListener('pointerdown', function(e) {
+          if (e.button !== 0) return;
+          // The focus goes to the game window, never to the key.
+          e.preventDefault();
+          if (WEBRT.playing()) WEBRT.keysWindow.client.focus({preventScroll: true});
+          pointer = e.pointerId;
+          b.setPointerCapture(e.pointerId);
+          WEBRT.press(code, repeats);
+        });
+        var up = function(e) {
+          if (e.pointerId !== pointer) return;
+          pointer = null;
+          if (WEBRT.held && WEBRT.held.code === code) WEBRT.release();
+        };
+        b.addEventListener('pointerup', up);
+        b.addEventListener('pointercancel', up);
+        b.addEventListener('lostpointercapture', up);
+        b.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+        // Pressed from the keyboard or by assistive technology: one key-down,
+        // the focus left where it is.
+        b.addEventListener('click', function(e) {
+          if (e.detail === 0) WEBRT.press(code, false);
+        });
+      });
+    },
+
+    // A key pressed anywhere on the page during play is the game window's,
+    // but for what the focused button, link or close box does with its own
+    // keys (Tab, Enter, Space) and the browser's shortcuts.
+    keysFromAnywhere: function() {
+      document.addEventListener('keydown', function(e) {
+        var win = WEBRT.keysWindow;
+        if (!WEBRT.playing() || e.defaultPrevented || win.client.contains(e.target)) return;
+        var own = e.target.closest && e.target.closest('button, a, input, textarea, select');
+        if (e.keyCode === 9 || (own && (e.keyCode === 13 || e.keyCode === 32))) return;
+        win.client.focus({preventScroll: true});
+        win.onKey(e);
+      });
+      // A click on the screen beside the windows gives the keys back to the game.
+      WEBRT.desktop.addEventListener('pointerdown', function(e) {
+        if (e.target === WEBRT.desktop && WEBRT.playing()) {
+          e.preventDefault();
+          WEBRT.keysWindow.client.focus({preventScroll: true});
+        }
+      });
+      var changed = function() { WEBRT.keysChanged(); };
+      window.addEventListener('focus', changed);
+      window.addEventListener('blur', changed);
+      document.addEventListener('focusin', changed);
+      document.addEventListener('focusout', changed);
+      // A page hidden during play pauses, as P would.
+      document.addEventListener('visibilitychange', function() {
+        if (document.visibilityState === 'hidden') {
+          WEBRT.release();
+          if (WEBRT.playing()) WEBRT.key(80);
+        }
+        WEBRT.keysChanged();
+      });
     },
 
     raise: function(win) {
@@ -120,7 +314,8 @@ mergeInto(LibraryManager.library, {
       var bar = win.bar, start = null;
       bar.addEventListener('pointerdown', function(e) {
         if (e.button !== 0 || e.target.closest('button')) return;
-        start = {x: e.clientX, y: e.clientY, left: win.root.offsetLeft, top: win.root.offsetTop};
+        var at = WEBRT.screenPoint(e.clientX, e.clientY);
+        start = {x: at.x, y: at.y, left: win.root.offsetLeft, top: win.root.offsetTop};
         bar.setPointerCapture(e.pointerId);
         e.preventDefault();
         // Taking the window by its title bar gives it the keys, as a click
@@ -129,11 +324,11 @@ mergeInto(LibraryManager.library, {
       });
       bar.addEventListener('pointermove', function(e) {
         if (!start) return;
-        var area = WEBRT.desktop.getBoundingClientRect();
-        var left = start.left + e.clientX - start.x, top = start.top + e.clientY - start.y;
+        var area = WEBRT.desktop, at = WEBRT.screenPoint(e.clientX, e.clientY);
+        var left = start.left + at.x - start.x, top = start.top + at.y - start.y;
         // The title bar stays where it can be taken again.
-        left = Math.min(Math.max(left, 40 - win.root.offsetWidth), area.width - 40);
-        top = Math.min(Math.max(top, 0), area.height - bar.offsetHeight);
+        left = Math.min(Math.max(left, 40 - win.root.offsetWidth), area.clientWidth - 40);
+        top = Math.min(Math.max(top, 0), area.clientHeight - bar.offsetHeight);
         win.root.style.left = left + 'px';
         win.root.style.top = top + 'px';
       });
@@ -147,21 +342,29 @@ mergeInto(LibraryManager.library, {
   webrt_init: function() {
     WEBRT.desktop = document.getElementById('desktop');
     WEBRT.dpr = window.devicePixelRatio || 1;
-    // A change of zoom or of screen changes the device pixels of a CSS pixel:
-    // every canvas gets a backing store of the new size and is painted anew.
+    // A change of zoom or of screen changes the device pixels of a CSS pixel,
+    // and a change of the page's size the scale: every canvas gets a backing
+    // store of the new size and is painted anew.
     var watch = function() {
-      var query = window.matchMedia('(resolution: ' + WEBRT.dpr + 'dppx)');
+      var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
       query.addEventListener('change', function() {
-        WEBRT.dpr = window.devicePixelRatio || 1;
-        WEBRT.patterns = {};
-        for (var id in WEBRT.windows) {
-          WEBRT.sizeCanvas(WEBRT.windows[id]);
-          WEBRT.push([7, Number(id), 0, 0]);
-        }
+        WEBRT.fit();
         watch();
       }, {once: true});
     };
     watch();
+    new ResizeObserver(function() { WEBRT.fit(); }).observe(WEBRT.desktop.parentElement);
+    WEBRT.fit();
+    WEBRT.screenKeys();
+    WEBRT.keysFromAnywhere();
+  },
+
+  // The largest client area of the program's windows: the screen is scaled
+  // until a window of that size fits it.
+  webrt_screen_holds__deps: ['$WEBRT'],
+  webrt_screen_holds: function(w, h) {
+    WEBRT.holds = {w: w, h: h};
+    WEBRT.fit();
   },
 
   webrt_now_ms: function() { return performance.now(); },
@@ -177,27 +380,16 @@ mergeInto(LibraryManager.library, {
   // The frame around a client area, as the page's style sheet draws it.
   webrt_frame__deps: ['$WEBRT'],
   webrt_frame: function(id, out) {
-    var probe = WEBRT.windows[id];
-    var root = probe.root, client = probe.client;
-    var shown = root.style.display;
-    root.style.visibility = 'hidden';
-    root.style.display = '';
-    var r = root.getBoundingClientRect(), c = client.getBoundingClientRect();
-    HEAP32[out >> 2] = Math.round(c.left - r.left);
-    HEAP32[(out >> 2) + 1] = Math.round(c.top - r.top);
-    HEAP32[(out >> 2) + 2] = Math.round(r.right - c.right);
-    HEAP32[(out >> 2) + 3] = Math.round(r.bottom - c.bottom);
-    root.style.display = shown;
-    root.style.visibility = '';
+    var frame = WEBRT.frameOf(WEBRT.windows[id]);
+    for (var i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = frame[i];
   },
 
-  // Where a shown window's client area is on the desktop, in CSS pixels.
+  // Where a shown window's client area is on the screen, in its pixels.
   webrt_client_rect__deps: ['$WEBRT'],
   webrt_client_rect: function(id, out) {
-    var win = WEBRT.windows[id];
-    var d = WEBRT.desktop.getBoundingClientRect(), c = win.client.getBoundingClientRect();
-    HEAP32[out >> 2] = Math.round(c.left - d.left);
-    HEAP32[(out >> 2) + 1] = Math.round(c.top - d.top);
+    var win = WEBRT.windows[id], c = WEBRT.screenBox(win.client);
+    HEAP32[out >> 2] = Math.round(c.left);
+    HEAP32[(out >> 2) + 1] = Math.round(c.top);
     HEAP32[(out >> 2) + 2] = win.w;
     HEAP32[(out >> 2) + 3] = win.h;
   },
@@ -226,7 +418,6 @@ mergeInto(LibraryManager.library, {
     var close = document.createElement('button');
     close.className = 'close';
     close.type = 'button';
-    close.tabIndex = -1;
     close.setAttribute('aria-label', 'Close');
     close.textContent = '\u2715';
     close.addEventListener('click', function() { WEBRT.push([4, id, 0, 0]); });
@@ -254,20 +445,31 @@ mergeInto(LibraryManager.library, {
     WEBRT.windows[id] = win;
     WEBRT.sizeCanvas(win);
     WEBRT.makeMovable(win);
+    if (!WEBRT.frame) {
+      var frame = WEBRT.frameOf(win);
+      WEBRT.frame = {w: frame[0] + frame[2], h: frame[1] + frame[3]};
+      WEBRT.fit();
+    }
     root.addEventListener('pointerdown', function() { WEBRT.raise(win); }, true);
     canvas.addEventListener('mousemove', function(e) {
-      var r = canvas.getBoundingClientRect();
-      WEBRT.push([6, id, Math.round((e.clientX - r.left) * 16), Math.round((e.clientY - r.top) * 16)]);
+      var r = canvas.getBoundingClientRect(), s = WEBRT.scale;
+      WEBRT.push([6, id, Math.round((e.clientX - r.left) / s * 16), Math.round((e.clientY - r.top) / s * 16)]);
     });
     if (takesKeys) {
       client.tabIndex = -1;
-      client.addEventListener('keydown', function(e) {
+      win.onKey = function(e) {
         var shift = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
-        // The browser keeps its own shortcuts; every other key, each
-        // auto-repeat included, is the game's.
-        if (!(e.ctrlKey || e.altKey || e.metaKey || (e.keyCode >= 112 && e.keyCode <= 123))) e.preventDefault();
+        // The browser keeps its own shortcuts, and Tab still moves the focus
+        // on (to the close box and the keys on the screen); every other key,
+        // each auto-repeat included, is the game's.
+        if (!(e.ctrlKey || e.altKey || e.metaKey || e.keyCode === 9 || (e.keyCode >= 112 && e.keyCode <= 123)))
+          e.preventDefault();
         WEBRT.push([2, e.keyCode, shift, 0]);
-      });
+      };
+      client.addEventListener('keydown', win.onKey);
+      client.setAttribute('role', 'application');
+      client.setAttribute('aria-label', 'The playfield: the arrow keys move the bat, P pauses');
+      WEBRT.keysWindow = win;
     }
   },
 
@@ -284,10 +486,11 @@ mergeInto(LibraryManager.library, {
     var win = WEBRT.windows[id];
     win.root.style.display = '';
     // (x, y) is where the client area goes; the window's frame lies around it.
-    var r = win.root.getBoundingClientRect(), c = win.client.getBoundingClientRect();
-    win.root.style.left = (x - (c.left - r.left)) + 'px';
-    win.root.style.top = (y - (c.top - r.top)) + 'px';
+    var frame = WEBRT.frameOf(win);
+    win.root.style.left = (x - frame[0]) + 'px';
+    win.root.style.top = (y - frame[1]) + 'px';
     WEBRT.raise(win);
+    WEBRT.keysChanged();
   },
 
   webrt_window_hide__deps: ['$WEBRT'],
@@ -295,13 +498,16 @@ mergeInto(LibraryManager.library, {
     var win = WEBRT.windows[id];
     if (win.root.contains(document.activeElement)) document.activeElement.blur();
     win.root.style.display = 'none';
+    WEBRT.keysChanged();
   },
 
   // Only the window that takes input now can be reached; the others are inert.
   webrt_window_inert__deps: ['$WEBRT'],
   webrt_window_inert: function(id, inert) {
     var win = WEBRT.windows[id];
-    if (win.root.inert !== !!inert) win.root.inert = !!inert;
+    if (win.root.inert === !!inert) return;
+    win.root.inert = !!inert;
+    WEBRT.keysChanged();
   },
 
   // Focus to the window's first control in tab order, or to the window; the
@@ -385,7 +591,9 @@ mergeInto(LibraryManager.library, {
   // --- painting: begin, the controls back to front, end ---
   webrt_paint_begin__deps: ['$WEBRT'],
   webrt_paint_begin: function(id, everything, rects, count) {
-    var win = WEBRT.windows[id], ctx = win.canvas.getContext('2d');
+    var win = WEBRT.windows[id];
+    // The canvas keeps its one context, through a change of its size too.
+    var ctx = win.ctx || (win.ctx = win.canvas.getContext('2d'));
     var d = WEBRT.dpr;
     WEBRT.paint = {win: win, ctx: ctx};
     ctx.save();
@@ -484,8 +692,13 @@ mergeInto(LibraryManager.library, {
   // The texts of the painted labels, one a line, as the canvas's words.
   webrt_window_words__deps: ['$WEBRT'],
   webrt_window_words: function(id, textPtr) {
-    var words = WEBRT.windows[id].words, text = UTF8ToString(textPtr);
-    if (words.textContent !== text) words.textContent = text;
+    var win = WEBRT.windows[id], text = UTF8ToString(textPtr);
+    if (win.words.textContent === text) return;
+    win.words.textContent = text;
+    // What the game window's labels say (the score bar: level, lives and
+    // score) is told to a screen reader as it changes.
+    var news = document.getElementById('news');
+    if (win === WEBRT.keysWindow && news) news.textContent = text.trim();
   },
 
   // --- timers on absolute deadlines of performance.now() ---
@@ -552,6 +765,8 @@ mergeInto(LibraryManager.library, {
     WEBRT.timers = {};
     WEBRT.queue = [];
     for (var id in WEBRT.windows) WEBRT.windows[id].root.style.display = 'none';
+    WEBRT.release();
     if (Module.onEnded) Module.onEnded(message);
+    WEBRT.keysChanged();
   },
 });

@@ -14,6 +14,7 @@ extern "C" {
 void webrt_init();
 double webrt_now_ms();
 void webrt_work_area(int* out);
+void webrt_screen_holds(int w, int h);
 void webrt_frame(int id, int* out);
 void webrt_client_rect(int id, int* out);
 void webrt_window_create(int id, const char* name, int w, int h, int hide_cursor, int takes_keys, const char* icon);
@@ -173,6 +174,17 @@ WebRuntime::Window* WebRuntime::WindowById(int id) const {
 }
 
 std::unique_ptr<forms::NativeWindow> WebRuntime::MakeWindow(forms::Form& f, forms::NativeWindow*) {
+  if (windows_made_ == 0) {
+    // The page scales its screen to hold the largest window; all the forms
+    // exist by the time the first is shown.
+    int most_w = 0, most_h = 0;
+    for (const forms::Form* each : AllForms()) {
+      const forms::IntRect client = forms::ClientSize(*each);
+      most_w = std::max(most_w, client.w);
+      most_h = std::max(most_h, client.h);
+    }
+    webrt_screen_holds(most_w, most_h);
+  }
   auto w = std::make_unique<Window>(++windows_made_, f);
   const forms::IntRect size = forms::ClientSize(f);
   // The start-up form takes the keys itself: it has no control that takes the focus.
@@ -205,7 +217,12 @@ void WebRuntime::CreateWidgets(Window& w) {
 }
 
 void WebRuntime::Window::Refresh() {
-  webrt_window_caption(id, form->CurrentCaption().c_str());
+  // Refresh runs after every event: a caption written again each time would
+  // cost the page a style and layout pass per tick.
+  if (const std::string& caption = form->CurrentCaption(); caption != caption_) {
+    caption_ = caption;
+    webrt_window_caption(id, caption_.c_str());
+  }
   for (std::size_t i = 0; i < widgets.size(); ++i) {
     Widget& widget = widgets[i];
     if (widget.control == nullptr) continue;

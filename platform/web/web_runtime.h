@@ -62,6 +62,7 @@ class WebRuntime : public forms::WindowedRuntime {
    private:
     forms::RepaintTracker tracker_;
     forms::IntRect placed_;  // the client area's place on the page
+    std::string caption_;    // as the page shows it
     bool shown_ = false;
   };
   // A timer of the page, on absolute deadlines; a tick armed under another

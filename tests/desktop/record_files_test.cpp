@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -41,7 +42,7 @@ std::string Times(int n, const std::string& s) {
 // A directory of the test's own, empty.
 std::string FreshDir(const std::string& name) {
   const std::string dir = ::testing::TempDir() + "/record-files-" + std::to_string(getpid()) + "-" + name;
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::filesystem::remove_all(dir);
   mkdir(dir.c_str(), 0755);
   return dir;
 }

@@ -48,12 +48,17 @@ bool WaitFor(Child& game, const std::function<bool()>& done, std::chrono::millis
 }
 
 // Qt's protocol log (WAYLAND_DEBUG=client) on standard error, split from
-// whatever else the program printed there.
+// whatever else the program printed there. libwayland stamps each line with
+// milliseconds since an arbitrary start and names an object
+// "xdg_toplevel@12"; newer ones (1.26) stamp it with the time of day and
+// name it "xdg_toplevel#12":
+//   [ 1234567.890]  -> xdg_toplevel@12.set_title("Quorrel")
+//   [15:04:05.123456] {Default Queue}  -> xdg_toplevel#12.set_title("Quorrel")
 struct Log {
   std::string protocol, other;
 };
 Log Split(const std::string& err) {
-  static const std::regex protocol_line(R"(^\[ *[0-9]+\.[0-9]+\] .*)");
+  static const std::regex protocol_line(R"(^\[ *[0-9:]+\.[0-9]+\] .*)");
   Log log;
   std::istringstream in(err);
   for (std::string line; std::getline(in, line);)
@@ -64,8 +69,8 @@ Log Split(const std::string& err) {
 // The parent that the program last gave a toplevel titled `title`, named by
 // the parent's size (its set_max_size arguments); "" for none.
 std::string ParentOf(const std::string& protocol, const std::string& title) {
-  static const std::regex created(R"(-> xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@([0-9]+)\))");
-  static const std::regex request(R"(-> xdg_toplevel@([0-9]+)\.(set_title|set_parent|set_max_size)\((.*)\))");
+  static const std::regex created(R"(-> xdg_surface[@#][0-9]+\.get_toplevel\(new id xdg_toplevel[@#]([0-9]+)\))");
+  static const std::regex request(R"(-> xdg_toplevel[@#]([0-9]+)\.(set_title|set_parent|set_max_size)\((.*)\))");
   struct Toplevel {
     std::string title, max_size;
     int parent = -1;
@@ -84,7 +89,7 @@ std::string ParentOf(const std::string& protocol, const std::string& title) {
       if (what == "set_title") t.title = args;
       if (what == "set_max_size") t.max_size = args;
       if (what == "set_parent") {
-        const auto at = args.find('@');
+        const auto at = args.find_first_of("@#");
         t.parent = at == std::string::npos || !current.count(args.substr(at + 1)) ? -1 : current[args.substr(at + 1)];
       }
     }

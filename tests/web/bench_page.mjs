@@ -1,37 +1,69 @@
 // A measurement, not a test: the page in a headless Chromium, alternating in
-// one run with a bare page of the same size that draws an oval on a canvas on
-// the same timer (60 ms, absolute deadlines, missed ones dropped). For each:
-// page load to the first paint (the menu, for the game), the period between
-// two frames that showed a new picture against the 60 ms asked (median and
-// 95th percentile of the error), and the renderer's main-thread busy time per
-// second; for the game, the gzipped size of everything the page downloads.
-// A new picture reaches the screen only at a frame of the display (16.7 ms
-// apart in headless Chromium), so the period between the moments the canvas
-// was painted is given beside it.
+// one run with a bare page that shows a window of the menu's size with the
+// same kind of text (painted on a canvas) and two buttons and, once its Go!
+// is clicked, draws an oval on a canvas of the game window's size on the
+// same timer (60 ms, absolute deadlines, missed ones dropped). The bare page
+// is a file of a second server of the same kind, so both are loaded alike.
+// For each: page load to the menu painted, on a first visit (a fresh browser
+// profile: nothing cached, no service worker) and on a repeat visit (the same
+// profile again); the period between two frames that showed a new picture
+// against the 60 ms asked (median and 95th percentile of the error); and the
+// renderer's main-thread busy time per second; for the game, the gzipped size
+// of everything the page downloads. A new picture reaches the screen only at
+// a frame of the display (16.7 ms apart in headless Chromium), so the period
+// between the moments the canvas was painted is given beside it. Both pages'
+// figures are taken by the same hooks, in the frame callback that follows a
+// paint.
 //   QUORREL_WEB=build-web node tests/web/bench_page.mjs [ROUNDS]
+import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 import {gzipSync} from 'node:zlib';
+import {serve} from '../../web/serve.mjs';
 import {clickControl, clientBox, openBrowser, waitForWindow} from './page_session.mjs';
 
 const kRounds = Number(process.argv[2] || 5);
 const kPeriodMs = 60;
 const kPlayMs = 4000;
 
-// The bare page: a canvas of the game window's client size (as the game's
-// page laid it out) in the middle of the page, one oval moved on every tick.
-const bare = ({width, height}) => `<!doctype html><html><head><meta charset="utf-8"><title>bare</title></head>
-<body style="margin:0;background:#3a6ea5">
-<canvas id="c" style="position:absolute;left:calc(50% - ${width / 2}px);top:calc(50% - ${height / 2}px);width:${width}px;height:${height}px;background:#f0f0f0"></canvas>
+// The bare page, laid out as the game's page laid out the menu (`menu`: its
+// client box, label and buttons) and the game window (`field`), in the middle
+// of the page, with a title bar as the game's windows have.
+const barePage = ({menu, field}) => `<!doctype html><html lang="en"><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1"><title>bare</title>
+<style>
+body { margin: 0; background: #3a6ea5; font: 13px 'DejaVu Sans', Verdana, sans-serif; }
+section { position: absolute; left: 50%; top: 50%; transform: translate(-50%, -50%); background: #c0c0c0;
+          border: 3px solid #c0c0c0; border-top-width: 0; }
+header { height: 20px; box-sizing: border-box; padding: 3px 0 0 2px; color: #fff; font: bold 12px sans-serif;
+         background: linear-gradient(to right, #0a246a, #a6caf0); }
+div { position: relative; background: #f0f0f0; }
+button { position: absolute; box-sizing: border-box; margin: 0; padding: 0; font: bold 11.2px sans-serif; }
+</style></head>
+<body><section class="form" data-form="frmMenu"><header>Quorrel</header><div id="client">
+<canvas id="c"></canvas>
+${menu.buttons.map((b) => `<button type="button" data-control="${b.name}" style="left:${b.x}px;top:${b.y}px;width:${b.w}px;height:${b.h}px">${b.text}</button>`).join('')}
+</div></section>
 <script>
-const c = document.getElementById('c'), d = devicePixelRatio || 1;
-c.width = Math.round(${width} * d); c.height = Math.round(${height} * d);
+const c = document.getElementById('c'), client = document.getElementById('client'), d = devicePixelRatio || 1;
 const ctx = c.getContext('2d');
-let x = 0, deadline = performance.now() + ${kPeriodMs};
+function size(w, h) {
+  client.style.width = c.style.width = w + 'px';
+  client.style.height = c.style.height = h + 'px';
+  c.width = Math.round(w * d); c.height = Math.round(h * d);
+}
+size(${menu.width}, ${menu.height});
+ctx.clearRect(0, 0, c.width, c.height);
+ctx.setTransform(d, 0, 0, d, 0, 0);
+ctx.font = '12px sans-serif'; ctx.fillStyle = '#f00'; ctx.textAlign = 'center'; ctx.textBaseline = 'top';
+ctx.fillText(${JSON.stringify(menu.label)}, ${menu.width / 2}, 6);
+let x = 0, deadline;
 function draw() {
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.clearRect(0, 0, c.width, c.height);
   ctx.setTransform(d, 0, 0, d, 0, 0);
   ctx.beginPath();
-  ctx.ellipse(20 + (x % ${width - 46}), 120, 8.5, 8.5, 0, 0, 2 * Math.PI);
+  ctx.ellipse(20 + (x % ${field.width - 46}), 120, 8.5, 8.5, 0, 0, 2 * Math.PI);
   ctx.fillStyle = '#fff'; ctx.fill(); ctx.strokeStyle = '#000'; ctx.stroke();
 }
 function tick() {
@@ -41,29 +73,39 @@ function tick() {
   x += 13; draw();
   setTimeout(tick, deadline - performance.now());
 }
-draw();
-setTimeout(tick, deadline - performance.now());
+document.querySelector('[data-control="cmdGo"]').addEventListener('click', () => {
+  for (const b of document.querySelectorAll('button')) b.remove();
+  document.querySelector('section').dataset.form = 'frmGame';
+  size(${field.width}, ${field.height});
+  deadline = performance.now() + ${kPeriodMs};
+  draw();
+  setTimeout(tick, deadline - performance.now());
+});
 </script></body></html>`;
 
 // Before the page's own scripts: every clearRect of a 2D canvas marks a new
 // picture, and each animation frame that follows one is taken down as the
-// moment it went to the screen.
+// moment it went to the screen; the callback of the first that follows a
+// paint of the menu's canvas is the moment the menu was painted.
 function watchFrames() {
   window.__frames = [];
   window.__paints = [];
-  window.__firstPaint = null;
-  let dirty = false;
+  window.__menuPainted = null;
+  let dirty = false, menu = false;
   const clear = CanvasRenderingContext2D.prototype.clearRect;
   CanvasRenderingContext2D.prototype.clearRect = function(...args) {
     if (!dirty) window.__paints.push(performance.now());
     dirty = true;
+    if (this.canvas.closest && this.canvas.closest('[data-form="frmMenu"]')) menu = true;
     return clear.apply(this, args);
   };
   const frame = (t) => {
     if (dirty) {
       dirty = false;
       window.__frames.push(t);
-      if (window.__firstPaint === null) window.__firstPaint = t;
+      // The frame's own time may lie before the paint it shows: the moment
+      // the callback runs is the one taken.
+      if (menu && window.__menuPainted === null) window.__menuPainted = performance.now();
     }
     requestAnimationFrame(frame);
   };
@@ -81,18 +123,12 @@ async function busyMs(cdp) {
   return metrics.find((m) => m.name === 'TaskDuration').value * 1000;
 }
 
-// Measures the game's page, or with `field` (the game window's client box, as
-// the game's page showed it) the bare page.
-async function measure(session, field, sizes) {
-  const bare = field !== null;
-  const page = await session.browser.newPage();
+// A page opened in `context` and shown until its menu is painted; the
+// responses' gzipped sizes go into `sizes` when given.
+async function visit(context, url, sizes) {
+  const page = await context.newPage();
   await page.evaluateOnNewDocument(watchFrames);
-  if (bare) {
-    // The game page's service worker would answer for the bare page too.
-    await page.setBypassServiceWorker(true);
-    await page.setRequestInterception(true);
-    page.on('request', (r) => r.respond({status: 200, contentType: 'text/html', body: bare(field)}));
-  } else if (sizes) {
+  if (sizes) {
     page.on('response', async (r) => {
       try {
         sizes.set(new URL(r.url()).pathname, gzipSync(await r.buffer(), {level: 9}).length);
@@ -101,48 +137,81 @@ async function measure(session, field, sizes) {
   }
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
-  await page.goto(session.origin + (bare ? '/bare.html' : '/'), {waitUntil: 'load'});
-  let load;
-  if (bare) {
-    await page.waitForFunction(() => window.__firstPaint !== null);
-    load = await page.evaluate(() => window.__firstPaint);
-  } else {
-    await waitForWindow(page, 'frmMenu');
-    await page.waitForFunction(() => window.__firstPaint !== null);
-    load = await page.evaluate(() => window.__firstPaint);
+  await page.goto(url, {waitUntil: 'load'});
+  await page.waitForFunction(() => window.__menuPainted !== null, {timeout: 20000});
+  return {page, cdp, load: await page.evaluate(() => window.__menuPainted)};
+}
+
+// The menu as the game's page laid it out: its client area's size, the
+// label's text and the buttons' boxes and captions.
+function menuLayout(page) {
+  return page.evaluate(() => {
+    const menu = document.querySelector('section.form[data-form="frmMenu"]');
+    const client = menu.querySelector('.client').getBoundingClientRect();
+    const buttons = [...menu.querySelectorAll('button.command')].map((b) => {
+      const r = b.getBoundingClientRect();
+      return {name: b.dataset.control, text: b.textContent, x: r.x - client.x, y: r.y - client.y, w: r.width,
+              h: r.height};
+    });
+    return {width: client.width, height: client.height, buttons,
+            label: menu.querySelector('.words').textContent.split('\n')[0]};
+  });
+}
+
+// One round of the game's page (`bareOrigin` null) or of the bare page: a
+// first visit in a fresh profile, then a repeat visit in the same profile,
+// on which Go! is clicked and the play measured.
+async function measure(session, bareOrigin, layout, sizes) {
+  const context = await session.browser.createBrowserContext();
+  const url = bareOrigin ? bareOrigin + '/bare.html' : session.origin + '/';
+  try {
+    const first = await visit(context, url, sizes);
+    if (!bareOrigin) {
+      layout.menu ??= await menuLayout(first.page);
+      // The service worker that the repeat visit finds.
+      await first.page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    }
+    await first.page.close();
+    const again = await visit(context, url, null);
+    const page = again.page;
     await clickControl(page, 'frmMenu', 'cmdGo');
-    await waitForWindow(page, 'frmGame');
-    field = await clientBox(page, 'frmGame');
+    if (!bareOrigin) {
+      await waitForWindow(page, 'frmGame');
+      layout.field ??= await clientBox(page, 'frmGame');
+    }
+    await page.evaluate(() => { window.__frames = []; window.__paints = []; });
+    const busy0 = await busyMs(again.cdp);
+    const t0 = Date.now();
+    await new Promise((done) => setTimeout(done, kPlayMs));
+    const busy = (await busyMs(again.cdp) - busy0) / ((Date.now() - t0) / 1000);
+    const [frames, paints] = await page.evaluate(() => [window.__frames, window.__paints]);
+    const gaps = (ts) => ts.slice(1).map((t, i) => Math.abs(t - ts[i] - kPeriodMs));
+    return {firstLoad: first.load, repeatLoad: again.load, errors: gaps(frames), paintErrors: gaps(paints), busy};
+  } finally {
+    await context.close();
   }
-  await page.evaluate(() => { window.__frames = []; window.__paints = []; });
-  const busy0 = await busyMs(cdp);
-  const t0 = Date.now();
-  await new Promise((done) => setTimeout(done, kPlayMs));
-  const busy = (await busyMs(cdp) - busy0) / ((Date.now() - t0) / 1000);
-  const [frames, paints] = await page.evaluate(() => [window.__frames, window.__paints]);
-  await page.close();
-  const gaps = (ts) => ts.slice(1).map((t, i) => Math.abs(t - ts[i] - kPeriodMs));
-  return {load, errors: gaps(frames), paintErrors: gaps(paints), busy, field};
 }
 
 const session = await openBrowser();
+const bareDir = mkdtempSync(join(tmpdir(), 'quorrel-bare-'));
+const bareServer = await serve(bareDir);
+const bareOrigin = `http://127.0.0.1:${bareServer.address().port}`;
 const sizes = new Map();
-const results = {game: {load: [], errors: [], paintErrors: [], busy: []},
-                 bare: {load: [], errors: [], paintErrors: [], busy: []}};
-let field = null;  // the game window's client box, from the game's first round
+const empty = () => ({firstLoad: [], repeatLoad: [], errors: [], paintErrors: [], busy: []});
+const results = {game: empty(), bare: empty()};
+const layout = {menu: null, field: null};  // from the game's first round
 try {
   for (let round = 0; round < kRounds; ++round) {
     for (const which of ['game', 'bare']) {
-      const r = await measure(session, which === 'bare' ? field : null, round === 0 ? sizes : null);
-      if (which === 'game') field ??= r.field;
-      results[which].load.push(r.load);
-      results[which].errors.push(...r.errors);
-      results[which].paintErrors.push(...r.paintErrors);
-      results[which].busy.push(r.busy);
+      if (which === 'bare') writeFileSync(join(bareDir, 'bare.html'), barePage(layout));
+      const r = await measure(session, which === 'bare' ? bareOrigin : null, layout, round === 0 && which === 'game' ? sizes : null);
+      for (const key of Object.keys(r)) results[which][key].push(...[r[key]].flat());
     }
   }
 } finally {
   await session.close();
+  await new Promise((done) => bareServer.close(done));
+  rmSync(bareDir, {recursive: true, force: true});
 }
 
 const median = (xs) => percentile([...xs].sort((a, b) => a - b), 50);
@@ -150,11 +219,17 @@ console.log(`${kRounds} rounds, ${kPlayMs} ms of play each, period ${kPeriodMs} 
 for (const which of ['game', 'bare']) {
   const r = results[which];
   const e = [...r.errors].sort((a, b) => a - b), p = [...r.paintErrors].sort((a, b) => a - b);
-  console.log(`${which}: load to first paint median ${median(r.load).toFixed(1)} ms; ` +
+  console.log(`${which}: load to the menu painted median ${median(r.firstLoad).toFixed(1)} ms first visit, ` +
+              `${median(r.repeatLoad).toFixed(1)} ms repeat visit; ` +
               `on-screen period error median ${percentile(e, 50).toFixed(2)} ms, p95 ${percentile(e, 95).toFixed(2)} ms ` +
               `(${e.length} periods); painting period error median ${percentile(p, 50).toFixed(2)} ms, ` +
               `p95 ${percentile(p, 95).toFixed(2)} ms; renderer main thread busy ${median(r.busy).toFixed(1)} ms/s`);
 }
+// Each round's page against the bare page measured right after it (the
+// load of a shared machine drifts from round to round), median over rounds.
+const ratio = (key) => median(results.game[key].map((g, i) => g / results.bare[key][i])).toFixed(2);
+console.log(`the page against the bare page, median of the rounds: busy ${ratio('busy')}x, ` +
+            `load to the menu ${ratio('firstLoad')}x first visit, ${ratio('repeatLoad')}x repeat visit`);
 let total = 0;
 for (const [path, size] of [...sizes].sort()) {
   total += size;

@@ -98,12 +98,18 @@ test('the real page plays from the menu to its end', async () => {
     await page.mouse.up();
     const now = await outerBox(page, 'frmGame');
     assert.deepEqual([now.x - moved.x, now.y - moved.y], [60, 40]);
-    // Taken by its title bar after a click elsewhere, it has the keys again.
+    // A click beside the windows leaves it the keys; taken by its title bar
+    // after the focus went elsewhere, it has them again.
+    const hasKeys = () => page.$eval('[data-form="frmGame"]', (w) => w.querySelector('.client') ===
+                                     document.activeElement && w.classList.contains('has-keys'));
     await page.mouse.click(5, 5);
-    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+    assert.equal(await hasKeys(), true);
+    await page.evaluate(() => document.activeElement.blur());
+    assert.equal(await hasKeys(), false);
     await page.mouse.move(now.x + 100, now.y + 8);
     await page.mouse.down();
     await page.mouse.up();
+    assert.equal(await hasKeys(), true);
 
     // P: the pause window over the game window, which takes no input then.
     await page.keyboard.press('KeyP');

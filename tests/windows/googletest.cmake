@@ -3,7 +3,7 @@
 # its targets GTest::gtest and GTest::gtest_main, as find_package(GTest) does.
 set(QUORREL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for the Windows tests")
 if(NOT EXISTS ${QUORREL_GOOGLETEST_SOURCE}/CMakeLists.txt)
-  message(WARNING "GoogleTest's sources not found in ${QUORREL_GOOGLETEST_SOURCE} (make test-windows installs them)")
+  quorrel_left_out("GoogleTest's sources not found in ${QUORREL_GOOGLETEST_SOURCE} (make test-windows installs them)")
   return()
 endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
