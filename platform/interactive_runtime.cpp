@@ -28,9 +28,11 @@ void InteractiveRuntime::RunProgram(const std::function<void()>& run) {
 }
 
 template <class Report, class Deliver>
-void InteractiveRuntime::Dispatch(Report&& report, Deliver&& deliver) {
+void InteractiveRuntime::Dispatch(From from, Report&& report, Deliver&& deliver) {
   if (fatal_ || Ending()) return;
-  second_ = WallClockSecond();
+  // While a session plays, the player's own input is kept from the game.
+  if ((playback_ != nullptr) != (from == From::Playback)) return;
+  if (playback_ == nullptr) second_ = WallClockSecond();
   if (observer_ != nullptr) report(*observer_);
   try {
     deliver();
@@ -47,26 +49,28 @@ void InteractiveRuntime::Fatal(const std::string& message) {
   std::abort();  // a fatal handler never returns
 }
 
-void InteractiveRuntime::Click(CommandButton& b) {
-  Dispatch([&](DeliveryObserver& o) { o.Click(b); }, [&] { DeliverClick(b); });
+void InteractiveRuntime::Click(CommandButton& b, From from) {
+  Dispatch(from, [&](DeliveryObserver& o) { o.Click(b); }, [&] { DeliverClick(b); });
 }
 
-void InteractiveRuntime::CloseBox(Form& f) {
-  Dispatch([&](DeliveryObserver& o) { o.CloseBox(f); }, [&] { DeliverClose(f); });
+void InteractiveRuntime::CloseBox(Form& f, From from) {
+  if (from == From::WindowSystem && playback_ != nullptr && !fatal_) return playback_->PlayerClose();
+  Dispatch(from, [&](DeliveryObserver& o) { o.CloseBox(f); }, [&] { DeliverClose(f); });
 }
 
-void InteractiveRuntime::KeyDown(int key_code, int shift) {
+void InteractiveRuntime::KeyDown(int key_code, int shift, From from) {
   if (key_code < vb::Int16::kMin || key_code > vb::Int16::kMax) return;
-  Dispatch([&](DeliveryObserver& o) { o.KeyDown(key_code, shift); },
+  if (from == From::WindowSystem && playback_ != nullptr && !fatal_) return playback_->PlayerKey(key_code);
+  Dispatch(from, [&](DeliveryObserver& o) { o.KeyDown(key_code, shift); },
            [&] { DeliverKeyDown(vb::Int16(key_code), vb::Int16(shift)); });
 }
 
-void InteractiveRuntime::Type(TextBox& box, const std::string& typed) {
-  Dispatch([&](DeliveryObserver& o) { o.Type(box, typed); }, [&] { DeliverText(box, typed); });
+void InteractiveRuntime::Type(TextBox& box, const std::string& typed, From from) {
+  Dispatch(from, [&](DeliveryObserver& o) { o.Type(box, typed); }, [&] { DeliverText(box, typed); });
 }
 
-void InteractiveRuntime::TimerFired(Timer& t) {
-  Dispatch([&](DeliveryObserver& o) { o.Timer(t); }, [&] { DeliverTimer(t); });
+void InteractiveRuntime::TimerFired(Timer& t, From from) {
+  Dispatch(from, [&](DeliveryObserver& o) { o.Timer(t); }, [&] { DeliverTimer(t); });
 }
 
 }  // namespace forms

@@ -18,11 +18,37 @@
 
 namespace forms {
 
+// A recorded session played in the windows in place of the player and the
+// clock (quorrel-watch). While one is set on a runtime, the window system's
+// input and the runtime's own timers reach no game, the second is the
+// playback's, and each loop of the runtime asks it for the next event
+// before each turn of the toolkit.
+class Playback {
+ public:
+  virtual ~Playback() = default;
+  // Delivers at most one event, through the runtime's entry points with
+  // From::Playback. True to be asked again at once; false to be asked after
+  // the toolkit's next event (a timer of its own firing, a control pressed).
+  // It may end the run by throwing something that is no std::exception, out
+  // of the loops and of Run, as the headless runtime's source does.
+  virtual bool PlayNext() = 0;
+  // The clock's second now.
+  virtual int Second() = 0;
+  // The player's key presses and close boxes, kept from the game while the
+  // session plays: the playback's own controls.
+  virtual void PlayerKey(int key_code) = 0;
+  virtual void PlayerClose() = 0;
+};
+
 class InteractiveRuntime : public Runtime {
  public:
   // The second sampled when the runtime was made and again for each event
-  // it delivers.
-  int Second() override { return second_; }
+  // it delivers; the playback's while one is set.
+  int Second() override { return playback_ != nullptr ? playback_->Second() : second_; }
+
+  // At most one, set before the program runs and kept until the runtime
+  // goes; nullptr for none.
+  void SetPlayback(Playback* playback) { playback_ = playback; }
 
   // At most one; nullptr for none.
   void SetDeliveryObserver(DeliveryObserver* observer) { observer_ = observer; }
@@ -35,11 +61,14 @@ class InteractiveRuntime : public Runtime {
   static constexpr int kFatalExitStatus = 1;
 
   // --- events from the windows, called by the runtime's glue ---
-  void Click(CommandButton& b);
-  void CloseBox(Form& f);
-  void KeyDown(int key_code, int shift);  // a code beyond 16 bits is no key of the forms: dropped
-  void Type(TextBox& box, const std::string& typed);
-  void TimerFired(Timer& t);
+  // Or from a playback, which alone reaches the game while it is set.
+  enum class From { WindowSystem, Playback };
+  void Click(CommandButton& b, From from = From::WindowSystem);
+  void CloseBox(Form& f, From from = From::WindowSystem);
+  // A code beyond 16 bits is no key of the forms: dropped.
+  void KeyDown(int key_code, int shift, From from = From::WindowSystem);
+  void Type(TextBox& box, const std::string& typed, From from = From::WindowSystem);
+  void TimerFired(Timer& t, From from = From::WindowSystem);
 
  protected:
   InteractiveRuntime();
@@ -49,6 +78,7 @@ class InteractiveRuntime : public Runtime {
   void RunProgram(const std::function<void()>& run);
   // Set once a fatal error has struck: no event is delivered after it.
   bool FatalStruck() const { return fatal_; }
+  Playback* playback() const { return playback_; }
 
   // --- hooks ---
   // After each delivered event: widgets, captions and repaints.
@@ -58,12 +88,13 @@ class InteractiveRuntime : public Runtime {
 
  private:
   template <class Report, class Deliver>
-  void Dispatch(Report&& report, Deliver&& deliver);
+  void Dispatch(From from, Report&& report, Deliver&& deliver);
   [[noreturn]] void Fatal(const std::string& message);
 
   int second_;
   bool fatal_ = false;
   DeliveryObserver* observer_ = nullptr;
+  Playback* playback_ = nullptr;
   FatalHandler fatal_handler_;
 };
 

@@ -148,8 +148,15 @@ void WindowedRuntime::OnUnload(Form& f) {
 
 void WindowedRuntime::RunLoop(const Form* until_unloaded) {
   loops_.push_back(until_unloaded);
-  while (!FatalStruck() && !LoopShouldReturn(until_unloaded)) Turn();
-  loops_.pop_back();
+  // A playback may end the run by throwing out of the loops.
+  struct Leave {
+    std::vector<const Form*>& loops;
+    ~Leave() { loops.pop_back(); }
+  } leave{loops_};
+  while (!FatalStruck() && !LoopShouldReturn(until_unloaded)) {
+    if (playback() != nullptr && playback()->PlayNext()) continue;
+    Turn();
+  }
 }
 
 void WindowedRuntime::ModalLoop(Form& f) { RunLoop(&f); }
@@ -158,10 +165,17 @@ void WindowedRuntime::MainLoop() { RunLoop(nullptr); }
 
 // --- timers -------------------------------------------------------------------------
 
+NativeTimer& WindowedRuntime::PlaybackTimer(std::function<void()> fire) {
+  auto& slot = timers_[nullptr];
+  slot = MakeTimer(std::move(fire));
+  return *slot;
+}
+
 void WindowedRuntime::TimerChanged(Timer& t) {
   auto& slot = timers_[&t];
   if (!slot) slot = MakeTimer([this, &t] { TimerFired(t); });
-  if (!FatalStruck() && TimerFires(t))
+  // A playback's ticks stand for the timer's own.
+  if (!FatalStruck() && playback() == nullptr && TimerFires(t))
     slot->Start(static_cast<std::int64_t>(t.Interval()) * kNsPerMs);
   else
     slot->Stop();

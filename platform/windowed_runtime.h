@@ -109,9 +109,16 @@ class WindowedRuntime : public InteractiveRuntime {
   // yet (the game window behind the menu) are painted ahead once the events
   // queued now have been handled.
   void FirstPainted(NativeWindow& w);
+  // Whether the program's first paint has gone out (FirstPainted).
+  bool FirstPaintDone() const { return painted_ahead_; }
   // Paints the forms that are loaded but have no window yet off the screen,
   // once, so that their first paint finds ready what it needs.
   void PaintLoadedFormsAhead();
+  // The timer of a playback's pace, made anew by each call. It is kept with
+  // the forms' timers (under no forms timer), so that a toolkit's loop that
+  // waits on its timers waits on it too, and fires whether or not a playback
+  // is set.
+  NativeTimer& PlaybackTimer(std::function<void()> fire);
 
  protected:
   WindowedRuntime();

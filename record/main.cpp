@@ -76,5 +76,7 @@ int main(int argc, char** argv) {
     std::cerr << "quorrel-record: " << recorder.broken() << "; " << out_path << " holds the session up to there\n";
     return desktop::EndApplication(kExitRecording);
   }
+  std::cerr << "quorrel-record: " << out_path << " holds the session; watch it in the game's windows with\n"
+            << "  quorrel-watch " << out_path << "\n";
   return desktop::EndApplication(status);
 }

@@ -113,6 +113,8 @@ void Recorder::Finish() {
   Append(ln::Comment(std::to_string(c.Events()) + " events in " + took + " s: " + std::to_string(c.ticks) +
                      " ticks, " + std::to_string(c.keys) + " keys, " + std::to_string(c.clicks) + " clicks, " +
                      std::to_string(c.closes) + " closes, " + std::to_string(c.texts) + " texts; " +
-                     std::to_string(c.left_out) + " clicks and closes turned away and left out"),
+                     std::to_string(c.left_out) +
+                     " clicks and closes turned away and left out; watch it in the game's windows with "
+                     "quorrel-watch FILE (quorrel-watch.exe on Windows)"),
          "");
 }

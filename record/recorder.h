@@ -55,7 +55,7 @@ class Recorder : public forms::DeliveryObserver {
   void Type(forms::TextBox& box, const std::string& typed) override;
 
   // After the run: `ended` if the program has ended, and a closing comment
-  // that counts what was taken down.
+  // that counts what was taken down and says how to watch it.
   void Finish();
 
   // The events taken down (none after a break of the recording), and those

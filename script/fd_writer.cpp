@@ -1,13 +1,28 @@
 #include "script/fd_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
+#include <ios>
 
 #include "script/script_reader.h"
 
 namespace script {
+
+#ifdef _WIN32
+int OpenScript(const char* path) { return ::open(path, O_RDONLY | O_BINARY | O_NOINHERIT); }
+void UseBinaryStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) _setmode(fd, O_BINARY);
+}
+#else
+int OpenScript(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+void UseBinaryStandardStreams() {}
+#endif
 
 namespace {
 
@@ -59,6 +74,20 @@ FdWriter::int_type FdWriter::overflow(int_type c) {
 int FdWriter::sync() {
   WriteAll();
   return 0;
+}
+
+namespace {
+
+int BinaryStandardStreams() {
+  UseBinaryStandardStreams();
+  std::ios::sync_with_stdio(false);
+  return STDOUT_FILENO;
+}
+
+}  // namespace
+
+StandardOutput::StandardOutput() : writer_(BinaryStandardStreams(), "standard output"), out_(&writer_) {
+  out_.exceptions(std::ios::badbit);
 }
 
 }  // namespace script

@@ -1,11 +1,7 @@
 // quorrel-script [FILE]: replay a scenario script on the real game code.
 // Reads standard input when FILE is absent or "-"; a FILE whose name begins
 // with "-" is given as "./-name".
-#include <fcntl.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <io.h>
-#endif
 
 #include <cerrno>
 #include <iostream>
@@ -24,26 +20,11 @@ constexpr const char* kUsage =
     "  --help     print this and exit\n"
     "  --version  print the version and exit\n";
 
-// Scripts, dumps and messages are bytes: no translation of line ends on
-// systems that would make one, and no descriptor left to a child process.
-#ifdef _WIN32
-constexpr int kOpenScriptFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
-void UseBinaryStandardStreams() {
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) _setmode(fd, O_BINARY);
-}
-#else
-constexpr int kOpenScriptFlags = O_RDONLY | O_CLOEXEC;
-void UseBinaryStandardStreams() {}
-#endif
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  UseBinaryStandardStreams();
-  std::ios::sync_with_stdio(false);
-  script::FdWriter stdout_writer(STDOUT_FILENO, "standard output");
-  std::ostream out(&stdout_writer);
-  out.exceptions(std::ios::badbit);  // a failed write throws the writer's IoError
+  script::StandardOutput standard_output;
+  std::ostream& out = standard_output.Stream();
 
   const std::string_view arg = argc == 2 ? argv[1] : "";
   try {
@@ -61,7 +42,7 @@ int main(int argc, char** argv) {
     std::string name = "standard input";
     if (argc == 2 && arg != "-") {
       name = headless::QuoteControls(argv[1]);  // for messages
-      fd = ::open(argv[1], kOpenScriptFlags);
+      fd = script::OpenScript(argv[1]);
       if (fd < 0) throw headless::IoError("cannot open " + name, errno);
     }
     headless::FdSource in(fd, name);

@@ -3,7 +3,7 @@
 # directory with DESTDIR, as a package build does, and checks what lands
 # there: exactly the expected files (no test or benchmark among them), the
 # desktop entry, the catalogue entry and what a catalogue composes from the
-# tree, the manual pages, the icons' sizes, and both programs' versions.
+# tree, the manual pages, the icons' sizes, and the programs' versions.
 # Exits 77 (skipped) when a checking tool is missing, except in CI, where
 # that fails.
 set -u
@@ -43,11 +43,13 @@ sizes="16 22 24 32 48 64 128 256"
 {
   echo usr/bin/quorrel-script
   echo "usr/$games/quorrel"
+  echo "usr/$games/quorrel-watch"
   echo "usr/share/applications/$id.desktop"
   for s in $sizes; do echo "usr/share/icons/hicolor/${s}x$s/apps/$id.png"; done
   echo "usr/share/icons/hicolor/scalable/apps/$id.svg"
   echo usr/share/man/man1/quorrel-script.1
   echo usr/share/man/man6/quorrel.6
+  echo usr/share/man/man6/quorrel-watch.6
   echo "usr/share/metainfo/$id.metainfo.xml"
 } | LC_ALL=C sort >"$work/expected"
 (cd "$stage" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/installed"
@@ -121,7 +123,7 @@ for s in $sizes; do
 done
 
 # The manual pages render with no warning.
-for page in man1/quorrel-script.1 man6/quorrel.6; do
+for page in man1/quorrel-script.1 man6/quorrel.6 man6/quorrel-watch.6; do
   out=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$stage/usr/share/man/$page" 2>&1 >/dev/null)
   [ -z "$out" ] || { echo "$out"; fail "man --warnings -l $page"; }
   MANWIDTH=80 man -l "$stage/usr/share/man/$page" 2>/dev/null | grep -q "Quorrel $version" ||
@@ -130,7 +132,7 @@ done
 
 # The installed programs tell their version and their usage, on standard
 # output, with status 0, and without a display.
-for program in "usr/$games/quorrel" usr/bin/quorrel-script; do
+for program in "usr/$games/quorrel" usr/bin/quorrel-script "usr/$games/quorrel-watch"; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$stage/$program" --version 2>"$work/err")
   status=$?
   [ "$status" = 0 ] || fail "$program --version exits with $status: $(cat "$work/err")"

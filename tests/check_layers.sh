@@ -63,11 +63,12 @@ webrt="$contract platform/web"
 script="$headless $forms script"
 desktop="$qt $forms desktop"
 record="$desktop script record"
-windows="$win32 $forms script record windows"
+watch="$desktop script watch"
+windows="$win32 $forms script record watch windows"
 web="$webrt $forms script record web"
 testkit="$script testkit"
 testkit_x="$testkit testkit/x"
-programs="$script $desktop record $windows $web fuzz"
+programs="$script $desktop record watch $windows $web fuzz"
 tests="$programs $testkit_x tests tests/qt tests/desktop tests/desktop/wayland tests/windows tests/windows/host tests/web tests/runtime"
 bench="$programs $testkit_x bench"
 
@@ -82,6 +83,7 @@ dialogs                 -          $forms
 script                  -          $script
 desktop                 qt         $desktop
 record                  qt         $record
+watch                   qt         $watch
 windows                 win32      $windows
 web                     emscripten $web
 fuzz                    -          $script fuzz

@@ -30,7 +30,7 @@ find "$WINEPREFIX/drive_c" | sort >"$scratch/before"
 
 wine "$setup" /S
 wineserver -w
-for f in quorrel.exe quorrel-script.exe LICENSE.txt README.txt uninstall.exe; do
+for f in quorrel.exe quorrel-script.exe quorrel-watch.exe LICENSE.txt README.txt uninstall.exe; do
   [ -f "$programs/$f" ] || fail "$f is not in the programs folder after the install"
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
@@ -102,7 +102,7 @@ wineserver -w
 wine "$setup" /S
 wineserver -w
 [ ! -e "$programs/notes-0.9.0.txt" ] || fail "the older version's file survived the upgrade"
-for f in quorrel.exe quorrel-script.exe LICENSE.txt README.txt uninstall.exe; do
+for f in quorrel.exe quorrel-script.exe quorrel-watch.exe LICENSE.txt README.txt uninstall.exe; do
   [ -f "$programs/$f" ] || fail "$f is not in the programs folder after the upgrade"
 done
 wine reg query "$key" 2>/dev/null | tr -d '\r' | grep -q "DisplayVersion.*$version" || fail "the entry does not give version $version after the upgrade"

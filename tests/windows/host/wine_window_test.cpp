@@ -5,13 +5,20 @@
 // the game window's close box ends the program with status 0, and nothing
 // but Wine's own lines comes on standard error. Then the same session taken
 // down by quorrel-record.exe and replayed by the Linux quorrel-script, which
-// must go through exactly the recorded states.
+// must go through exactly the recorded states, and watched by
+// quorrel-watch.exe --check under Wine and by the Linux quorrel-watch --check,
+// which must print what quorrel-script prints with the game's windows on the
+// screen; so must quorrel-watch.exe on every script kept as data and on a
+// session recorded by the Linux quorrel-record.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +30,7 @@
 #include <vector>
 
 #include "testkit/window_geometry.h"
+#include "testkit/x/desktop_session.h"
 #include "testkit/x/probe.h"
 #include "testkit/x/x_session.h"
 
@@ -62,6 +70,11 @@ std::vector<std::string> NotWines(const std::string& err) {
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A Wine prefix for the tests of this process, made once (its first start
 // takes seconds), and taken away at the end.
@@ -152,6 +165,50 @@ int BatX(XSession& x, Window game) {
   return bat;
 }
 
+// What a program printed on its two streams (Wine's own lines left out), how
+// it ended, and which of the game's windows came on the screen meanwhile.
+struct Outcome {
+  std::string out, err;
+  int status = -1;
+  bool menu_shown = false, game_shown = false;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+Outcome RunRunner(const std::string& script, const std::string& dir) {
+  const std::string out = dir + "/runner.out", err = dir + "/runner.err";
+  const int st = Shell(std::string(QUORREL_SCRIPT) + " '" + script + "' > '" + out + "' 2> '" + err + "'");
+  return {ReadAll(out), ReadAll(err), WIFEXITED(st) ? WEXITSTATUS(st) : -1};
+}
+
+// quorrel-watch --check --speed 8 on a server of its own: the Windows one
+// under Wine, or the Linux one.
+Outcome RunWatch(const std::string& script, const std::string& dir, bool under_wine) {
+  XSession x;
+  const std::string out = dir + "/watch.out";
+  const std::string program = under_wine ? "setarch -R wine '" QUORREL_WATCH_EXE "'" : "'" QUORREL_WATCH "'";
+  Child watch({"/bin/sh", "-c", "exec " + program + " --check --speed 8 '" + script + "' > '" + out + "'"},
+              under_wine ? WineEnvironment(x) : x.ClientEnvironment());
+  Outcome run;
+  x.WaitFor([&] { return !watch.Running(); }, 120s);
+  x.SyncWindowManager(5s);
+  const int frame_w = under_wine ? OuterW(0) : 0, frame_h = under_wine ? OuterH(0) : 0;
+  for (const auto& [id, client] : x.Clients()) {
+    if (!client.ever_mapped) continue;
+    run.menu_shown |= client.width == geometry::Menu().width + frame_w && client.height == geometry::Menu().height + frame_h;
+    run.game_shown |= client.width == geometry::Game().width + frame_w && client.height == geometry::Game().height + frame_h;
+  }
+  run.status = watch.Wait(1s);
+  run.err = Joined(NotWines(watch.Stderr()));
+  run.out = ReadAll(out);
+  if (under_wine) Shell("WINEPREFIX=" + WinePrefix::Path() + " wineserver -w");
+  return run;
+}
+
 // The session both tests play: the menu, Go!, the bat pushed right, a pause
 // and its click, a few more ticks, then the game window's close box. Checks
 // what a player sees on the way; returns the program's exit status.
@@ -238,11 +295,6 @@ TEST(WineWindow, MenuGoArrowPauseContinueAndCloseEndWithStatusZero) {
   EXPECT_EQ(NotWines(game.Stderr()), std::vector<std::string>{}) << "the program wrote to standard error";
 }
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(WineWindow, ASessionRecordedThereReplaysOnLinuxToTheSameStates) {
   char dir[] = "/tmp/quorrel-record-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -264,6 +316,58 @@ TEST(WineWindow, ASessionRecordedThereReplaysOnLinuxToTheSameStates) {
   ASSERT_EQ(Shell(std::string(QUORREL_SCRIPT) + " " + out.string() + " > " + replayed.string()), 0);
   const std::string got = ReadAll(replayed);
   EXPECT_EQ(got, expected) << "the replay went through other states than the session";
+
+  // Watched in the windows of both, as the runner plays it.
+  const Outcome runner = RunRunner(out.string(), dir);
+  for (const bool under_wine : {true, false}) {
+    const Outcome watched = RunWatch(out.string(), dir, under_wine);
+    EXPECT_EQ(watched.status, 0) << (under_wine ? "quorrel-watch.exe" : "quorrel-watch") << ": " << watched.err;
+    EXPECT_EQ(watched.out, expected) << (under_wine ? "quorrel-watch.exe" : "quorrel-watch");
+    EXPECT_EQ(watched.err, runner.err);
+    EXPECT_TRUE(watched.game_shown) << (under_wine ? "quorrel-watch.exe" : "quorrel-watch");
+  }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(WineWatch, ASessionRecordedInTheDesktopGamePrintsWhatTheRunnerPrints) {
+  char dir[] = "/tmp/quorrel-watch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string rec = std::string(dir) + "/rec.txt";
+  {
+    XSession x;
+    Child recorder({QUORREL_RECORD, rec}, x.ClientEnvironment());
+    std::string failure;
+    ASSERT_EQ(testkit::PlayShortDesktopSession(x, recorder, rec + ".expected", failure), 0) << failure;
+  }
+  const Outcome runner = RunRunner(rec, dir);
+  ASSERT_EQ(runner.out, ReadAll(rec + ".expected"));
+  const Outcome watched = RunWatch(rec, dir, true);
+  EXPECT_EQ(watched.status, 0) << watched.err;
+  EXPECT_EQ(watched.out, runner.out);
+  EXPECT_EQ(watched.err, runner.err);
+  EXPECT_TRUE(watched.game_shown);
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+TEST(WineWatch, EveryScriptKeptAsDataPrintsWhatTheRunnerPrints) {
+  char dir[] = "/tmp/quorrel-watch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::vector<fs::path> scripts;
+  for (const auto& e : fs::directory_iterator(QUORREL_SOURCE_DIR "tests/scripts"))
+    if (e.path().extension() == ".txt") scripts.push_back(e.path());
+  std::sort(scripts.begin(), scripts.end());
+  ASSERT_FALSE(scripts.empty());
+  for (const fs::path& script : scripts) {
+    const Outcome runner = RunRunner(script.string(), dir);
+    const Outcome watched = RunWatch(script.string(), dir, true);
+    EXPECT_EQ(watched.status, runner.status) << script << ": " << watched.err;
+    EXPECT_EQ(watched.out, runner.out) << script;
+    EXPECT_EQ(watched.err, runner.err) << script;
+    EXPECT_TRUE(watched.menu_shown) << script;
+    if (runner.out.find("\"Open\":[]") != std::string::npos) {
+      EXPECT_TRUE(watched.game_shown) << script;
+    }
+  }
   if (!HasFailure()) fs::remove_all(dir);
 }
 
