@@ -8,8 +8,9 @@
 // runtime's does. It has no menu, no text and no game: what any Win32 program
 // of this kind pays. Its close box ends it with status 0.
 //
-// With --gdiplus it paints as the game's windows do: through a bitmap of the
-// client area, the oval antialiased by GDI+.
+// With --gdiplus it paints through a bitmap of the client area, as the game's
+// windows do, the oval filled by GDI+ with antialiasing asked for (which
+// Wine's GDI+ does not give; the game computes its ovals' edges itself).
 #include <windows.h>
 #include <gdiplus.h>
 

@@ -66,11 +66,12 @@ UINT SystemDpi() { return GetDpiForSystem(); }
 
 }  // namespace
 
-FormWindow::FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner) : rt_(rt), form_(form), dpi_(SystemDpi()) {
+FormWindow::FormWindow(Win32Runtime& rt, forms::Form& form, HWND owner)
+    : rt_(rt), form_(form), dpi_(SystemDpi()), caption_(Wide(form_.CurrentCaption())) {
   RegisterClassOnce();
   const forms::Margins frame = FrameAt(dpi_);
   const SIZE client = ClientSize();
-  hwnd_ = CreateWindowExW(kExStyle, kClassName, Wide(form_.CurrentCaption()).c_str(), kStyle, CW_USEDEFAULT,
+  hwnd_ = CreateWindowExW(kExStyle, kClassName, caption_.c_str(), kStyle, CW_USEDEFAULT,
                           CW_USEDEFAULT, client.cx + frame.left + frame.right, client.cy + frame.top + frame.bottom,
                           owner, nullptr, Instance(), nullptr);
   if (hwnd_ == nullptr) throw std::runtime_error("cannot create the window of " + form_.Design.Name);
@@ -138,6 +139,14 @@ void FormWindow::CreateControls() {
 }
 
 void FormWindow::CreateToolTips() {
+  const auto& controls = form_.Controls();
+  const auto has_tip = [](const forms::Control* c) { return !c->ToolTipText.empty(); };
+  const auto painted = [](const forms::Control* c) {
+    return c->kind == forms::Control::Kind::Shape || c->kind == forms::Control::Kind::Label;
+  };
+  const bool painted_tips =
+      std::any_of(controls.begin(), controls.end(), [&](const forms::Control* c) { return painted(c) && has_tip(c); });
+  if (std::none_of(controls.begin(), controls.end(), has_tip)) return;
   tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, Instance(),
                           nullptr);
@@ -154,7 +163,11 @@ void FormWindow::CreateToolTips() {
     SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
   // The painted controls: one tool over the whole client area, whose text is
-  // asked for when it shows, from the control under the pointer then.
+  // asked for when it shows, from the control under the pointer then. Only
+  // where one of them has a tip: the tool subclasses the window, and every
+  // message to it then passes through the tool tip's code first (under Wine
+  // three window-property reads each, on every tick).
+  if (!painted_tips) return;
   TTTOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.uFlags = TTF_SUBCLASS;
@@ -188,8 +201,13 @@ void FormWindow::Layout() {
 }
 
 void FormWindow::Refresh() {
-  const std::wstring title = Wide(form_.CurrentCaption());
-  if (WindowText(hwnd_) != title) SetWindowTextW(hwnd_, title.c_str());
+  // Against the caption last set, not the window's own: reading that back
+  // would send the window two messages (its text's length, then its text)
+  // on every refresh, on every tick.
+  if (std::wstring title = Wide(form_.CurrentCaption()); title != caption_) {
+    SetWindowTextW(hwnd_, title.c_str());
+    caption_ = std::move(title);
+  }
   for (const Child& ch : children_) {
     RECT now;
     GetWindowRect(ch.hwnd, &now);
@@ -214,8 +232,7 @@ void FormWindow::RepaintChanged() {
   }
   const double scale = Scale(dpi_);
   for (const forms::PixelRect& box : damage.rects) {
-    RECT r = DevicePixels(box, scale);
-    InflateRect(&r, 1, 1);  // an oval's antialiased edge
+    const RECT r = TouchedPixels(box, scale);
     InvalidateRect(hwnd_, &r, FALSE);
   }
 }
@@ -266,7 +283,10 @@ void FormWindow::Show(forms::NativeWindow*) {
   SetForegroundWindow(hwnd_);
 }
 
-void FormWindow::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+void FormWindow::Hide() {
+  EndMouseTracking(hwnd_);
+  ShowWindow(hwnd_, SW_HIDE);
+}
 
 void FormWindow::Focus() {
   HWND first = FirstFocus();
@@ -293,7 +313,7 @@ void FormWindow::Paint() {
   const SIZE size = ClientSize();
   if (back_ == nullptr || back_size_.cx != size.cx || back_size_.cy != size.cy) {
     if (back_ != nullptr) DeleteObject(back_);
-    back_ = CreateCompatibleBitmap(dc, size.cx, size.cy);
+    back_ = CreatePicture(size.cx, size.cy);
     back_size_ = size;
   }
   HDC mem = CreateCompatibleDC(dc);
@@ -318,16 +338,14 @@ void FormWindow::PaintAhead(Win32Runtime& rt, const forms::Form& form) {
   const UINT dpi = SystemDpi();
   const forms::IntRect c = forms::ClientSize(form);
   const RECT all{0, 0, ToDevice(c.w, dpi), ToDevice(c.h, dpi)};
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP picture = CreateCompatibleBitmap(screen, all.right, all.bottom);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreatePicture(all.right, all.bottom);
   const HGDIOBJ old = SelectObject(mem, picture);
   FillRect(mem, &all, GetSysColorBrush(COLOR_BTNFACE));
   PaintControls(mem, form, dpi, all, rt.Fonts());
   SelectObject(mem, old);
   DeleteObject(picture);
   DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
 }
 
 void FormWindow::PaintedTipText(NMTTDISPINFOW& info) {

@@ -103,6 +103,7 @@ class FormWindow : public forms::NativeWindow {
   HWND hwnd_ = nullptr;
   HWND tips_ = nullptr;
   UINT dpi_;
+  std::wstring caption_;          // as last set on the window
   std::vector<Child> children_;  // in tab order
   forms::RepaintTracker repaint_;
   std::u16string accepted_;       // the name box's text as last let through

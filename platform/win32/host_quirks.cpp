@@ -33,6 +33,18 @@ bool SettleAfterShowing::Timer(HWND hwnd, UINT_PTR id, const RECT& placed) {
   return true;
 }
 
+void EndMouseTracking(HWND hwnd) {
+  if (!UnderWine()) return;
+  TRACKMOUSEEVENT tracked{};
+  tracked.cbSize = sizeof tracked;
+  tracked.dwFlags = TME_QUERY;
+  if (TrackMouseEvent(&tracked) == FALSE || tracked.hwndTrack == nullptr) return;
+  if (tracked.hwndTrack != hwnd && IsChild(hwnd, tracked.hwndTrack) == FALSE) return;
+  tracked.cbSize = sizeof tracked;
+  tracked.dwFlags = TME_CANCEL | (tracked.dwFlags & (TME_HOVER | TME_LEAVE | TME_NONCLIENT));
+  TrackMouseEvent(&tracked);
+}
+
 void FitClientArea(HWND hwnd, SIZE want) {
   if (!UnderWine()) return;
   RECT client, outer;

@@ -33,4 +33,12 @@ class SettleAfterShowing {
 // client area lacks of `client`, or has beyond it. It does nothing elsewhere.
 void FitClientArea(HWND hwnd, SIZE client);
 
+// Under Wine, the mouse tracking that a control asks for (a hot-tracked
+// button's TrackMouseEvent for the pointer's leaving) outlives the control's
+// window being hidden under the pointer: the thread goes on waking for it
+// (every 10 ms), each time with its round trips to Wine's server, long after
+// the window has gone from the screen. Ends the tracking of `hwnd` or of a
+// window inside it, before `hwnd` is hidden; it does nothing elsewhere.
+void EndMouseTracking(HWND hwnd);
+
 }  // namespace win32rt

@@ -22,6 +22,11 @@ int ToDevice(int logical_px, UINT dpi);
 // rectangle of that box covers, edges included.
 RECT DevicePixels(const forms::PixelRect& box, double scale);
 
+// The device pixels that a box of logical pixels meets, wholly or in part:
+// all that the painting of a control in that box may touch (the edges of an
+// antialiased oval included).
+RECT TouchedPixels(const forms::PixelRect& box, double scale);
+
 inline forms::IntRect ToIntRect(const RECT& r) {
   return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
           static_cast<int>(r.bottom - r.top)};
@@ -46,22 +51,15 @@ class FontCache {
   std::map<std::tuple<std::string, double, int, UINT>, HFONT> fonts_;
 };
 
+// A picture for PaintControls to paint into: a 32-bit top-down DIB section of
+// `width` x `height` device pixels, or nullptr.
+HBITMAP CreatePicture(int width, int height);
+
 // Paints a form's shapes and labels, back to front, into `dc` at the scale
-// of `dpi`: those whose painted pixels meet `dirty` (device pixels).
+// of `dpi`: those whose painted pixels meet `dirty` (device pixels). The
+// bitmap selected into `dc` is a picture of CreatePicture's: the ovals are
+// written into its pixels.
 void PaintControls(HDC dc, const forms::Form& form, UINT dpi, const RECT& dirty, FontCache& fonts);
-
-// Starts the system's antialiasing painter (GDI+) for the ovals; one for the
-// process, made by the runtime.
-class OvalPainter {
- public:
-  OvalPainter();
-  ~OvalPainter();
-  OvalPainter(const OvalPainter&) = delete;
-  OvalPainter& operator=(const OvalPainter&) = delete;
-
- private:
-  ULONG_PTR token_ = 0;
-};
 
 inline COLORREF ToColorRef(forms::Rgb c) { return RGB(c.r, c.g, c.b); }
 

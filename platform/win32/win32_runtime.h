@@ -53,7 +53,6 @@ class Win32Runtime : public forms::WindowedRuntime {
   void PaintAhead(const forms::Form& f) override;
   bool TranslatedForDialog(MSG& msg);
 
-  OvalPainter ovals_;
   FontCache fonts_;
   ProgramIdentity identity_;
 };

@@ -117,47 +117,116 @@ TEST(Win32ToolTips, ThePointerOverAControlShowsItsTip) {
   run.RunToTheEnd();
 }
 
+// A form's shapes painted by PaintControls at `dpi` into a picture of
+// `width` x `height` logical pixels, first filled with `back`.
+class Painted {
+ public:
+  Painted(const forms::Form& f, UINT dpi, int width, int height, COLORREF back)
+      : dc_(CreateCompatibleDC(nullptr)),
+        picture_(win32rt::CreatePicture(static_cast<int>(width * win32rt::Scale(dpi)),
+                                        static_cast<int>(height * win32rt::Scale(dpi)))),
+        old_(SelectObject(dc_, picture_)) {
+    const RECT all{0, 0, static_cast<LONG>(width * win32rt::Scale(dpi)), static_cast<LONG>(height * win32rt::Scale(dpi))};
+    SetDCBrushColor(dc_, back);
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    win32rt::FontCache fonts;
+    win32rt::PaintControls(dc_, f, dpi, all, fonts);
+  }
+  ~Painted() {
+    SelectObject(dc_, old_);
+    DeleteObject(picture_);
+    DeleteDC(dc_);
+  }
+  Painted(const Painted&) = delete;
+  Painted& operator=(const Painted&) = delete;
+  bool Made() const { return picture_ != nullptr; }
+  COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
+
+ private:
+  HDC dc_;
+  HBITMAP picture_;
+  HGDIOBJ old_;
+};
+
 // One shape of every hatch style, painted at 96, 144 and 192 dpi into a
 // bitmap of another colour, which stays between the lines.
 TEST(Win32Painting, EveryHatchIsItsPatternAtEveryDpi) {
   forms::NullRuntime rt;
   hatched::Form f(rt);
-  win32rt::FontCache fonts;
   constexpr COLORREF kBack = RGB(0, 255, 0);
   const COLORREF fill = win32rt::ToColorRef(hatched::kFill);
   for (int style = forms::Shape::kHorizontalLine; style <= forms::Shape::kDiagonalCross; ++style)
     for (const UINT dpi : {96u, 144u, 192u}) {
       f.Box.FillStyle = style;
       const double ratio = win32rt::Scale(dpi);
-      const int w = static_cast<int>(hatched::kWidth * ratio), h = static_cast<int>(hatched::kHeight * ratio);
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof info.bmiHeader;
-      info.bmiHeader.biWidth = w;
-      info.bmiHeader.biHeight = -h;  // top-down
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      info.bmiHeader.biCompression = BI_RGB;
-      void* bits = nullptr;
-      HDC dc = CreateCompatibleDC(nullptr);
-      HBITMAP picture = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-      ASSERT_NE(picture, nullptr);
-      const HGDIOBJ old = SelectObject(dc, picture);
-      const RECT all{0, 0, w, h};
-      SetDCBrushColor(dc, kBack);
-      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-      win32rt::PaintControls(dc, f, dpi, all, fonts);
+      const Painted picture(f, dpi, hatched::kWidth, hatched::kHeight, kBack);
+      ASSERT_TRUE(picture.Made());
       int wrong = 0;
       std::string first;
       for (int y = hatched::First(hatched::kTop, ratio); y < hatched::End(hatched::kBottom, ratio); ++y)
         for (int x = hatched::First(hatched::kLeft, ratio); x < hatched::End(hatched::kRight, ratio); ++x) {
-          if (GetPixel(dc, x, y) == (hatched::OnLine(style, x, y, ratio) ? fill : kBack)) continue;
+          if (picture.At(x, y) == (hatched::OnLine(style, x, y, ratio) ? fill : kBack)) continue;
           if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
         }
       EXPECT_EQ(wrong, 0) << "FillStyle " << style << " at " << dpi << " dpi, first at device pixel " << first;
-      SelectObject(dc, old);
-      DeleteObject(picture);
-      DeleteDC(dc);
     }
+}
+
+// An oval at whole and half pixels, at 96, 144 and 192 dpi, filled or
+// hatched: its outline a ring with no gap (along every ray from its middle, a
+// pixel a good part of the outline's colour), with antialiased shades at its
+// edges, a solid fill whole in the middle, and nothing painted outside its
+// box. White on green with a black outline: a pixel's green is what the
+// outline leaves of it.
+TEST(Win32Painting, AnOvalsOutlineIsWholeAndSmooth) {
+  struct Oval : forms::Form {
+    Oval(forms::Runtime& rt, forms::Box box, int style)
+        : forms::Form(rt, {.Name = "oval", .Caption = "Oval", .ClientWidth = 1500, .ClientHeight = 900}),
+          Shape(*this, "Shape", forms::Shape::Figure::Oval, box, style, forms::kWhite) {}
+    forms::Shape Shape;
+  };
+  constexpr COLORREF kBack = RGB(0, 255, 0);
+  constexpr int kWidth = 100, kHeight = 60;
+  forms::NullRuntime rt;
+  // The ball's size and the bat's, at a whole pixel and half a pixel over.
+  for (const forms::Box box : {forms::Box{150, 150, 255, 255}, forms::Box{157.5, 142.5, 255, 255},
+                               forms::Box{150, 300, 1155, 375}, forms::Box{142.5, 307.5, 1155, 375}})
+    for (const UINT dpi : {96u, 144u, 192u})
+      for (const int style : {forms::Shape::kSolid, forms::Shape::kDiagonalCross}) {
+        Oval f(rt, box, style);
+        const double ratio = win32rt::Scale(dpi);
+        const int w = static_cast<int>(kWidth * ratio), h = static_cast<int>(kHeight * ratio);
+        const Painted picture(f, dpi, kWidth, kHeight, kBack);
+        ASSERT_TRUE(picture.Made());
+        const forms::PixelRect b = forms::PixelBox(f.Shape);
+        const double left = b.x * ratio, top = b.y * ratio, right = (b.x + b.w) * ratio, bottom = (b.y + b.h) * ratio;
+        const std::string at = "box " + std::to_string(box.Left) + "," + std::to_string(box.Top) + " at " +
+                               std::to_string(dpi) + " dpi, FillStyle " + std::to_string(style);
+        int outside = 0, shaded = 0, gaps = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const COLORREF c = picture.At(x, y);
+            if (x + 1 <= left || x >= right || y + 1 <= top || y >= bottom) outside += c != kBack;
+            shaded += GetGValue(c) > 40 && GetGValue(c) < 215;
+          }
+        const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+        for (int degree = 0; degree < 360; ++degree) {
+          const double t = degree * 3.14159265358979 / 180;
+          int darkest = 255;
+          for (double in = 0; in <= 1.5 * ratio; in += 0.25) {
+            const double x = cx + ((right - left) / 2 - in) * std::cos(t);
+            const double y = cy + ((bottom - top) / 2 - in) * std::sin(t);
+            darkest = std::min<int>(darkest, GetGValue(picture.At(static_cast<int>(x), static_cast<int>(y))));
+          }
+          gaps += darkest >= 192;  // less than a quarter of the outline's colour anywhere across the ring
+        }
+        EXPECT_EQ(outside, 0) << "pixels painted outside the box, " << at;
+        EXPECT_EQ(gaps, 0) << "degrees where the outline has a gap, " << at;
+        EXPECT_GE(shaded, 8) << "antialiased pixels, " << at;
+        if (style == forms::Shape::kSolid) {
+          EXPECT_EQ(picture.At(static_cast<int>(cx), static_cast<int>(cy)), RGB(255, 255, 255)) << "the fill, " << at;
+        }
+      }
 }
 
 // Device pixels of a length in twips at a DPI, as the system rounds.
