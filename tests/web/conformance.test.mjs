@@ -56,14 +56,15 @@ function actPastTheWindowSystem(page, line) {
 
 // The page's timer is real: a tick may come between two keys a script sends
 // with none between them when the browser takes long to deliver each key
-// (Firefox over WebDriver BiDi, on a loaded machine). That run is not the
-// script's, and the phase is reached again.
+// (Firefox over WebDriver BiDi: there about one reach of the pause in four,
+// on a loaded machine). That run is not the script's, and the phase is
+// reached again, a few times at most.
 class TickBetweenKeys extends Error {
   constructor(keys) {
     super(`a tick came between the keys ${keys.join(', ')}`);
   }
 }
-const kReachTries = 5;
+const kReachTries = 10;
 
 // Plays a script with real input: state commands through the hooks, batched
 // as the script has them between two events.
