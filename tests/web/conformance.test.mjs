@@ -23,7 +23,7 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {join} from 'node:path';
-import {complaints, kHookedSite, openBrowser, openPage, shownWindows, waitForWindow} from './page_session.mjs';
+import {complaints, kHookedSite, openBrowser, openPage, shownWindows, skipFor, waitForWindow} from './page_session.mjs';
 import * as driver from './runtime_adapter.mjs';
 
 const kTables = JSON.parse(execFileSync(join(import.meta.dirname, 'node-wasm'),
@@ -54,25 +54,51 @@ function actPastTheWindowSystem(page, line) {
                           : driver.clickPastTheWindowSystem(page, kFormOf[name], name);
 }
 
+// The page's timer is real: a tick may come between two keys a script sends
+// with none between them when the browser takes long to deliver each key
+// (Firefox over WebDriver BiDi: there about one reach of the pause in four,
+// on a loaded machine). That run is not the script's, and the phase is
+// reached again, a few times at most.
+class TickBetweenKeys extends Error {
+  constructor(keys) {
+    super(`a tick came between the keys ${keys.join(', ')}`);
+  }
+}
+const kReachTries = 10;
+
 // Plays a script with real input: state commands through the hooks, batched
 // as the script has them between two events.
 async function play(session, page, script) {
   let sets = '';
+  let keys = [];
   const flush = async () => {
     if (sets !== '') await driver.stateCommand(page, sets);
     sets = '';
+    if (keys.length > 1) {
+      const before = await driver.ticks(page);
+      await driver.keys(page, keys);
+      if (await driver.ticks(page) !== before) throw new TickBetweenKeys(keys);
+    } else if (keys.length > 0) {
+      await driver.key(page, keys[0]);
+    }
+    keys = [];
   };
   for (const line of script.split('\n').filter((l) => l !== '')) {
     const words = line.split(' ');
     if (words[0] === 'set') {
+      if (keys.length > 0) await flush();
       sets += line + '\n';
+      continue;
+    }
+    // Keys in a row go together, with no tick between them.
+    if (words[0] === 'key') {
+      if (sets !== '') await flush();
+      keys.push(Number(words[1]));
       continue;
     }
     await flush();
     if (words[0] === 'click' || words[0] === 'close') {
       assert.ok(await act(page, line), `${line}: not on the page`);
-    } else if (words[0] === 'key') {
-      await driver.key(page, Number(words[1]));
     } else if (words[0] === 'tick') {
       await driver.waitForTicks(page, Number(words[1] || 1));
     } else if (words[0] === 'text') {
@@ -85,9 +111,19 @@ async function play(session, page, script) {
   await flush();
 }
 
-async function reach(session, phase, viewport) {
-  const opened = await openPage(session, '/', viewport);
-  await play(session, opened.page, phase.script);
+async function reach(t, session, phase, viewport) {
+  let opened;
+  for (let tries = 1; ; ++tries) {
+    opened = await openPage(session, '/', viewport);
+    try {
+      await play(session, opened.page, phase.script);
+      break;
+    } catch (e) {
+      if (!(e instanceof TickBetweenKeys) || tries === kReachTries) throw e;
+      t.diagnostic(`${phase.name}: ${e.message}; reached again`);
+      await opened.page.close();
+    }
+  }
   const d = await driver.dump(opened.page);
   assert.equal(JSON.stringify(d.Open), phase.open, `${phase.name}: open windows`);
   assert.equal(String(d.InTick), phase.inTick, `${phase.name}: InTick`);
@@ -115,10 +151,10 @@ test('every closing in every phase, with real input', async (t) => {
   const session = await openBrowser(kHookedSite);
   try {
     for (const phase of kTables.closing.phases) {
-      await t.test(phase.name, async () => {
+      await t.test(phase.name, async (t) => {
         // The closings the table refuses, each tried where the player can.
         {
-          const opened = await reach(session, phase);
+          const opened = await reach(t, session, phase);
           const {page} = opened;
           const allowed = new Set(phase.allowed.map((a) => a.action));
           for (const closing of kTables.closing.closings) {
@@ -137,7 +173,7 @@ test('every closing in every phase, with real input', async (t) => {
           await finish(opened);
         }
         for (const a of phase.allowed) {
-          const opened = await reach(session, phase);
+          const opened = await reach(t, session, phase);
           const {page} = opened;
           assert.ok(await act(page, a.action), `${a.action} is not on the page`);
           if (a.outcome === 'ends') {
@@ -166,7 +202,9 @@ test('the name box holds what the shared table says', async (t) => {
   const session = await openBrowser(kHookedSite);
   try {
     for (const c of kTables.nameBox) {
-      await t.test(c.what, async () => {
+      await t.test(c.what, async (t) => {
+        if (c.way === 'committed' && skipFor(t, driver.kNoInputMethod, driver.kNoInputMethodReason, true))
+          return;
         const opened = await openPage(session);
         const {page} = opened;
         await play(session, page, kTables.highScoreWindow);
@@ -201,11 +239,12 @@ async function checkScreen(page, what) {
 for (const scale of [1, 2]) {
   test(`each window shows the state at every phase where the game waits, ${scale} device pixel(s) a pixel`,
        async (t) => {
+    if (scale !== 1 && skipFor(t, ['webkit'], 'WebDriver has no way to set the device pixel ratio', true)) return;
     const session = await openBrowser(kHookedSite);
     try {
       for (const phase of kTables.closing.phases) {
-        await t.test(phase.name, async () => {
-          const opened = await reach(session, phase, {width: 900, height: 700, deviceScaleFactor: scale});
+        await t.test(phase.name, async (t) => {
+          const opened = await reach(t, session, phase, {width: 900, height: 700, deviceScaleFactor: scale});
           const {page} = opened;
           assert.equal(await page.evaluate(() => window.devicePixelRatio), scale);
           await checkScreen(page, phase.name);

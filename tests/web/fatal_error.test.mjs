@@ -2,7 +2,7 @@
 // with the way to start again, and nothing of the game runs on.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {clickControl, kHookedSite, openBrowser, openPage, shownWindows, stateCommand, ticks,
+import {clickControl, complaints, kHookedSite, openBrowser, openPage, shownWindows, stateCommand, ticks,
         waitForWindow} from './page_session.mjs';
 
 test('a fatal error ends the game with its message on the page', async () => {
@@ -22,9 +22,10 @@ test('a fatal error ends the game with its message on the page', async () => {
     await new Promise((done) => setTimeout(done, 300));
     assert.equal(await ticks(page), stopped, 'the timer ticked on after the error');
     // The message is the page's, not the console's.
-    assert.deepEqual(opened.errors, []);
+    assert.deepEqual(complaints(opened), []);
     await page.click('#again');
     await waitForWindow(page, 'frmMenu');
+    assert.deepEqual(complaints(opened), []);
   } finally {
     await session.close();
   }

@@ -8,12 +8,15 @@
 // the page when the page shrinks under it.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {clickControl, complaints, kHookedSite, openBrowser, openPage, stateCommand, waitForWindow} from './page_session.mjs';
+import {clickControl, complaints, kHookedSite, openBrowser, openPage, skipFor, stateCommand, waitForWindow}
+  from './page_session.mjs';
 import {assertCanvasesSharp, assertWindowsReachable, windowBox} from './screen_keys.mjs';
 
 const zoomed = (z, width = 900, height = 700) =>
   ({width: Math.round(width / z), height: Math.round(height / z), deviceScaleFactor: z});
 const kSizes = {'50 %': zoomed(0.5), '100 %': zoomed(1), '200 %': zoomed(2), '400x300': zoomed(1, 400, 300)};
+
+const kNoZoomReason = 'WebDriver has no way to set the device pixel ratio';
 
 async function assertFits(page, what) {
   await assertWindowsReachable(page, what);
@@ -24,7 +27,10 @@ test('every window is on the page at every zoom and size', async (t) => {
   const session = await openBrowser(kHookedSite);
   try {
     for (const [size, viewport] of Object.entries(kSizes)) {
-      await t.test(size, async () => {
+      await t.test(size, async (t) => {
+        if (viewport.deviceScaleFactor !== 1 && skipFor(t, ['webkit'], kNoZoomReason, true)) return;
+        if (viewport.width < 450 &&
+            skipFor(t, ['webkit'], "MiniBrowser's window is no narrower than its toolbar, about 450 pixels", true)) return;
         const opened = await openPage(session, '/', viewport);
         const {page} = opened;
         await assertFits(page, `${size}, the menu`);
@@ -51,7 +57,7 @@ test('every window is on the page at every zoom and size', async (t) => {
   }
 });
 
-test('a window the page shrank away from comes back, at a new zoom too', async () => {
+test('a window the page shrank away from comes back, at a new zoom too', async (t) => {
   const session = await openBrowser(kHookedSite);
   try {
     const opened = await openPage(session, '/', zoomed(1));
@@ -74,6 +80,7 @@ test('a window the page shrank away from comes back, at a new zoom too', async (
     await waitForWindow(page, 'frmGamePaused');
     await dragToCorner('frmGamePaused');
     for (const [size, viewport] of [['a smaller window', zoomed(1, 600, 450)], ['200 %', zoomed(2)]]) {
+      if (viewport.deviceScaleFactor !== 1 && skipFor(t, ['webkit'], `${size}: ${kNoZoomReason}`)) continue;
       await page.setViewport(viewport);
       await page.waitForFunction(() => new Promise((done) => requestAnimationFrame(() => done(true))));
       await assertFits(page, size);

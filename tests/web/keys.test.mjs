@@ -7,9 +7,9 @@
 // the screen take Enter and Space as buttons do.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {clickControl, complaints, dump, kHookedSite, openBrowser, openPage, shownWindows, stateCommand, waitForWindow}
-  from './page_session.mjs';
-import {kPhones, sleep} from './screen_keys.mjs';
+import {clickControl, complaints, dump, kHookedSite, openBrowser, openPage, shownWindows, skipFor, stateCommand,
+        waitForWindow} from './page_session.mjs';
+import {kNoPhone, kNoPhoneReason, kPhones, sleep} from './screen_keys.mjs';
 
 const hasKeys = (page) => page.$eval('[data-form="frmGame"]', (w) => w.classList.contains('has-keys') &&
                                      w.querySelector('.client') === document.activeElement);
@@ -29,7 +29,8 @@ async function inPlay(play, viewport = null) {
   }
 }
 
-test('a page hidden during play opens the pause window', () => inPlay(async (page, session) => {
+test('a page hidden during play opens the pause window', (t) => skipFor(t, ['webkit'],
+    'MiniBrowser opens a page in a window of its own, so the other pages stay shown', true) || inPlay(async (page, session) => {
   const other = await session.browser.newPage();  // a tab in front of the game's
   await other.bringToFront();
   await page.waitForFunction(() => document.visibilityState === 'hidden');
@@ -101,7 +102,7 @@ test('keys pressed anywhere on the page reach the game window', () => inPlay(asy
   assert.deepEqual(await shownWindows(page), ['frmGamePaused', 'frmGame']);
 }));
 
-test('the close boxes are named buttons the keyboard reaches', () => inPlay(async (page) => {
+test('the close boxes are named buttons the keyboard reaches', (t) => inPlay(async (page) => {
   const focused = () => page.evaluate(() => {
     const e = document.activeElement;
     return `${e.closest('section.form')?.dataset.form} ${e.getAttribute('aria-label') || e.dataset.control}`;
@@ -113,8 +114,11 @@ test('the close boxes are named buttons the keyboard reaches', () => inPlay(asyn
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
   assert.equal(await focused(), 'frmGamePaused Close');
-  const node = await page.accessibility.snapshot({root: await page.$(':focus'), interestingOnly: false});
-  assert.deepEqual([node.role, node.name], ['button', 'Close']);
+  assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BUTTON');
+  if (!skipFor(t, ['firefox', 'webkit'], "puppeteer's accessibility tree needs the DevTools protocol")) {
+    const node = await page.accessibility.snapshot({root: await page.$(':focus'), interestingOnly: false});
+    assert.deepEqual([node.role, node.name], ['button', 'Close']);
+  }
   await page.keyboard.press('Enter');
   await waitForWindow(page, 'frmGamePaused', false);
   assert.equal((await dump(page)).Enabled, -1);
@@ -124,7 +128,7 @@ test('the close boxes are named buttons the keyboard reaches', () => inPlay(asyn
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
   assert.equal(await focused(), 'frmGame Close');
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');  // Space, by the name WebDriver BiDi knows it by too
   await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 10000});
 }));
 
@@ -145,7 +149,9 @@ test('the live region tells of a lost life, and only of a change', () => inPlay(
   assert.deepEqual(await page.evaluate(() => window.newsWritten), ['Level 1, 2 Lives, Score: 0']);
 }));
 
-test('the keys on the screen are pressed from the keyboard too', () => inPlay(async (page) => {
+test('the keys on the screen are pressed from the keyboard too', (t) =>
+    skipFor(t, kNoPhone, kNoPhoneReason, true) ||
+    inPlay(async (page) => {
   // Enter on Right: one key-down, and the focus stays on the key.
   await stateCommand(page, 'set BatDX 0\n');
   await page.focus('#key-right');

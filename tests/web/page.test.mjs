@@ -8,9 +8,9 @@ import {execFileSync} from 'node:child_process';
 import {join} from 'node:path';
 import {
   canvasPixels, clickControl, clientBox, complaints, dump, kHookedSite, openBrowser, openPage, shownWindows,
-  stateCommand, ticks, waitForWindow,
+  skipFor, stateCommand, ticks, waitForWindow,
 } from './page_session.mjs';
-import {type} from './runtime_adapter.mjs';
+import {kNoInputMethod, kNoInputMethodReason, type} from './runtime_adapter.mjs';
 
 const kTables = JSON.parse(execFileSync(join(import.meta.dirname, 'node-wasm'),
     [join(process.env.QUORREL_WASM_BUILD || '', 'tests/web/web_case_tables.js')], {encoding: 'utf8'}));
@@ -171,22 +171,25 @@ async function toHighScoreWindow(session) {
 const nameBox = async (page) => (await dump(page)).NameBox;
 const shownName = (page) => page.$eval('[data-control="NewHiScore"]', (e) => e.value);
 
-test('the name box takes letters, an emoji, an input method and a paste', async () => {
+test('the name box takes letters, an emoji, an input method and a paste', async (t) => {
   const session = await openBrowser(kHookedSite);
   try {
     const opened = await toHighScoreWindow(session);
     const {page} = opened;
-    const cdp = await page.createCDPSession();
     await page.keyboard.type('Ann');
     assert.equal(await nameBox(page), 'Ann');
     await page.keyboard.sendCharacter('\u{1F600}');
     assert.equal(await nameBox(page), 'Ann\u{1F600}');
     // What an input method composes is shown, not stored, until committed.
-    await cdp.send('Input.imeSetComposition', {text: 'ni', selectionStart: 2, selectionEnd: 2});
-    assert.equal(await shownName(page), 'Ann\u{1F600}ni');
-    assert.equal(await nameBox(page), 'Ann\u{1F600}');
-    await cdp.send('Input.insertText', {text: '\u65E5\u672C'});
-    assert.equal(await nameBox(page), 'Ann\u{1F600}\u65E5\u672C');
+    if (!skipFor(t, kNoInputMethod, kNoInputMethodReason)) {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Input.imeSetComposition', {text: 'ni', selectionStart: 2, selectionEnd: 2});
+      assert.equal(await shownName(page), 'Ann\u{1F600}ni');
+      assert.equal(await nameBox(page), 'Ann\u{1F600}');
+      await cdp.send('Input.insertText', {text: '\u65E5\u672C'});
+      assert.equal(await nameBox(page), 'Ann\u{1F600}\u65E5\u672C');
+      await cdp.detach();
+    }
     await type(session, page, 'frmNewHiscore', 'NewHiScore', 'Pasted name that goes on and on', 'pasted');
     assert.equal(await nameBox(page), 'Pasted name that goe');
     assert.equal(await shownName(page), 'Pasted name that goe');

@@ -1,14 +1,35 @@
 // What the page's tests share: the page's folder served on 127.0.0.1, and a
-// fresh headless Chromium (Debian's) with a private profile, driven through
-// the DevTools protocol by puppeteer-core; every console message, page error
-// and request the page makes is kept for the test to look at.
+// fresh headless browser from Debian with a private profile, driven by
+// puppeteer-core: Chromium through the DevTools protocol, Firefox ESR
+// through WebDriver BiDi, or WebKitGTK's MiniBrowser through WebDriver
+// (webkit_session.mjs) (QUORREL_ENGINE=chromium, firefox or webkit). Every console
+// message, page error and request the page makes is kept for the test to
+// look at.
 import {mkdtempSync, rmSync, existsSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {serve} from '../../web/serve.mjs';
+import {collectingSite, launchWebKit} from './webkit_session.mjs';
 
-export const kChromium = process.env.QUORREL_CHROMIUM || '/usr/bin/chromium';
+export const kEngine = process.env.QUORREL_ENGINE || 'chromium';
+const kExecutables = {
+  chromium: process.env.QUORREL_CHROMIUM || '/usr/bin/chromium',
+  firefox: process.env.QUORREL_FIREFOX || '/usr/bin/firefox-esr',
+};
+// Whether the engine is driven through the DevTools protocol, which a few
+// checks need (an input method's composition, a response's source).
+export const kHasCdp = kEngine === 'chromium';
+
+// A check the engine cannot be driven to make is left out with its reason
+// in the test's output, never silently; a test left out whole (`whole`) is
+// counted as skipped.
+export function skipFor(t, engines, reason, whole = false) {
+  if (!engines.includes(kEngine)) return false;
+  if (whole) t.skip(`in ${kEngine}: ${reason}`);
+  else t.diagnostic(`skipped in ${kEngine}: ${reason}`);
+  return true;
+}
 // The real page, and the page with hooks for the tests (same files, the
 // program built with tests/web/hooks_main.cpp).
 export const kSite = process.env.QUORREL_WEB;
@@ -19,15 +40,17 @@ export const kHookedSite = process.env.QUORREL_WASM_BUILD && join(process.env.QU
 export async function openBrowser(site = kSite) {
   if (!site || !existsSync(join(site, 'index.html')))
     throw new Error('QUORREL_WEB and QUORREL_WASM_BUILD must name the built folders (make test-web builds them)');
-  if (!existsSync(kChromium)) throw new Error(`no Chromium at ${kChromium}`);
+  const viewport = {width: 900, height: 700};
+  if (kEngine === 'webkit') return openWebKit(site, viewport);
+  const executable = kExecutables[kEngine];
+  if (executable === undefined) throw new Error(`no engine called ${kEngine}`);
+  if (!existsSync(executable)) throw new Error(`no ${kEngine} at ${executable}`);
   const server = await serve(site);
-  const profile = mkdtempSync(join(tmpdir(), 'quorrel-chromium-'));
-  const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                `--user-data-dir=${profile}`, '--window-size=900,700'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: kChromium, headless: true, args, protocolTimeout: 60000,
-                                          defaultViewport: {width: 900, height: 700}});
+  const profile = mkdtempSync(join(tmpdir(), `quorrel-${kEngine}-`));
+  const browser = await puppeteer.launch({
+    executablePath: executable, headless: true, protocolTimeout: 60000, defaultViewport: viewport,
+    ...(kEngine === 'firefox' ? firefoxOptions(profile) : chromiumOptions(profile)),
+  });
   const origin = `http://127.0.0.1:${server.address().port}`;
   return {
     browser, server, origin,
@@ -37,6 +60,47 @@ export async function openBrowser(site = kSite) {
       rmSync(profile, {recursive: true, force: true});
     },
   };
+}
+
+// WebKitGTK (webkit_session.mjs) on a copy of the site that takes down
+// what the page logs; its own private X server, and MiniBrowser's automation
+// session keeps no data of its own.
+async function openWebKit(site, viewport) {
+  const copy = mkdtempSync(join(tmpdir(), 'quorrel-webkit-site-'));
+  let server = null, browser = null;
+  try {
+    collectingSite(site, copy);
+    server = await serve(copy);
+    browser = await launchWebKit(viewport);
+  } catch (e) {
+    if (server !== null) await new Promise((done) => server.close(done));
+    rmSync(copy, {recursive: true, force: true});
+    throw e;
+  }
+  return {
+    browser, server, origin: `http://127.0.0.1:${server.address().port}`,
+    async close() {
+      await browser.close();
+      await new Promise((done) => server.close(done));
+      rmSync(copy, {recursive: true, force: true});
+    },
+  };
+}
+
+function chromiumOptions(profile) {
+  const args = ['--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                `--user-data-dir=${profile}`, '--window-size=900,700'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return {args};
+}
+
+function firefoxOptions(profile) {
+  return {browser: 'firefox', userDataDir: profile, args: ['--width=900', '--height=700'], extraPrefsFirefox: {
+    // The clipboard written and read by the test's script as by a player's
+    // keys, without Firefox's paste prompt.
+    'dom.events.testing.asyncClipboard': true,
+  }};
 }
 
 // Opens the page at `path` in a new tab and waits for the menu; `viewport`

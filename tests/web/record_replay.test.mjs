@@ -7,12 +7,12 @@ import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {clickControl, clientBox, complaints, openBrowser, openPage, waitForWindow} from './page_session.mjs';
+import {clickControl, clientBox, complaints, openBrowser, openPage, skipFor, waitForWindow} from './page_session.mjs';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const kScript = process.env.QUORREL_SCRIPT;
 
-test('a session recorded in the page replays to the same states', async () => {
+test('a session recorded in the page replays to the same states', async (t) => {
   assert.ok(kScript && existsSync(kScript), 'QUORREL_SCRIPT must name the native quorrel-script');
   const session = await openBrowser();
   const dir = mkdtempSync(join(tmpdir(), 'quorrel-web-session-'));
@@ -49,7 +49,9 @@ test('a session recorded in the page replays to the same states', async () => {
 
     // Every press and every auto-repeat was one key-down.
     const lines = script.split('\n');
-    assert.equal(lines.filter((l) => l === 'key 39').length, 4);
+    const repeats = skipFor(t, ['webkit'], 'WebKitWebDriver sends nothing for a key that is already down, ' +
+                                           'so there is no auto-repeat to count') ? 0 : 3;
+    assert.equal(lines.filter((l) => l === 'key 39').length, 1 + repeats);
     assert.equal(lines.filter((l) => l === 'key 37').length, 1);
     assert.ok(lines.filter((l) => l === 'tick').length > 10, 'too few ticks recorded');
     assert.ok(lines.includes('key 80') && lines.includes('click Close') && lines.includes('close frmGame'));

@@ -5,7 +5,7 @@
 // events sent through the DevTools protocol, as a player's would come. A
 // picture is read back from the window's canvas as it was drawn, in the
 // canvas's own pixels, never painted afresh for it.
-import {dump, stateCommand, ticks} from './page_session.mjs';
+import {dump, kEngine, stateCommand, ticks} from './page_session.mjs';
 
 // The virtual-key codes the game's scripts use, as the keys a keyboard has.
 const kKeys = {37: 'ArrowLeft', 39: 'ArrowRight', 80: 'KeyP'};
@@ -69,11 +69,54 @@ async function pastTheWindowSystem(page, selector) {
 export const clickPastTheWindowSystem = (page, form, control) => pastTheWindowSystem(page, controlOf(form, control));
 export const closePastTheWindowSystem = (page, form) => pastTheWindowSystem(page, closeBoxOf(form));
 
-// A key pressed and released (on the window that has the focus).
-export async function key(page, code) {
-  if (!(code in kKeys)) throw new Error(`no key for the code ${code}`);
-  await page.keyboard.press(kKeys[code]);
+// The same keys as WebDriver's key values.
+const kWebDriverKeys = {37: '\uE012', 39: '\uE014', 80: 'p'};
+
+// Keys pressed and released one after the other (on the window that has the
+// focus). Over WebDriver BiDi they go in one batch of actions: a round trip
+// for each key there takes long enough for a game tick to come between two
+// keys a script sends with none between them.
+export async function keys(page, codes) {
+  for (const code of codes) if (!(code in kKeys)) throw new Error(`no key for the code ${code}`);
+  if (kEngine === 'chromium') {
+    for (const code of codes) await page.keyboard.press(kKeys[code]);
+  } else {
+    await page.keyboard.type(codes.map((code) => kWebDriverKeys[code]).join(''));
+  }
   await waitIdle(page);
+}
+
+export const key = (page, code) => keys(page, [code]);
+
+// The engines whose protocol has no input method to compose with: the
+// DevTools protocol's Input.imeSetComposition has no WebDriver BiDi or
+// WebDriver counterpart.
+export const kNoInputMethod = ['firefox', 'webkit'];
+export const kNoInputMethodReason = 'its protocol has no input method to compose text with';
+
+// Puts `text` on the clipboard. Firefox lets the test's script write it by
+// a preference of its profile (page_session.mjs) and has no permissions to
+// grant; WebKitGTK lets a script write it only on a user's gesture, so there
+// it is copied from a text area of its own with the keys.
+async function toClipboard(session, page, text) {
+  if (kEngine === 'chromium')
+    await session.browser.defaultBrowserContext().overridePermissions(
+        session.origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  if (kEngine !== 'webkit') {
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    return;
+  }
+  await page.evaluate((t) => {
+    const area = document.createElement('textarea');
+    area.id = 'quorrel-test-clipboard';
+    area.value = t;
+    document.body.append(area);
+    area.select();
+  }, text);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  await page.evaluate(() => document.getElementById('quorrel-test-clipboard').remove());
 }
 
 // Replaces what the text box holds by `text`: typed character by character,
@@ -87,9 +130,8 @@ export async function type(session, page, form, box, text, way) {
   if (way === 'typed') {
     for (const ch of text) await page.keyboard.sendCharacter(ch);
   } else if (way === 'pasted') {
-    await session.browser.defaultBrowserContext().overridePermissions(
-        session.origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await toClipboard(session, page, text);
+    await page.focus(selector);
     await page.keyboard.down('Control');
     await page.keyboard.press('KeyA', {commands: ['selectAll']});
     await page.keyboard.press('KeyV', {commands: ['paste']});
@@ -251,4 +293,4 @@ export function disagreements(pic, probes) {
       .map((p) => `${p.what} at ${p.x},${p.y}: ${hex(p.colour)} expected, ${hex(pic.atClient(p.x, p.y))} there`);
 }
 
-export {dump, stateCommand};
+export {dump, stateCommand, ticks};

@@ -14,6 +14,11 @@ export const kPhones = {
   'on its side': {...kPixel5, width: kPixel5.height, height: kPixel5.width, isLandscape: true},
 };
 
+// The engines driven without the DevTools protocol, which alone can make a
+// page a phone's (a touch screen, a mobile viewport at its pixel ratio).
+export const kNoPhone = ['firefox', 'webkit'];
+export const kNoPhoneReason = 'only the DevTools protocol emulates a phone and its touch screen';
+
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 async function middleOf(page, selector) {

@@ -11,8 +11,9 @@ import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {complaints, dump, kHookedSite, openBrowser, openPage, shownWindows, waitForWindow} from './page_session.mjs';
-import {assertCanvasesSharp, assertWindowsReachable, hold, kKeys, kPhones, sleep, tap} from './screen_keys.mjs';
+import {complaints, dump, kHookedSite, openBrowser, openPage, shownWindows, skipFor, waitForWindow} from './page_session.mjs';
+import {assertCanvasesSharp, assertWindowsReachable, hold, kKeys, kNoPhone, kNoPhoneReason, kPhones, sleep, tap}
+  from './screen_keys.mjs';
 
 const kGo = '[data-form="frmMenu"] [data-control="cmdGo"]';
 const kContinue = '[data-form="frmGamePaused"] [data-control="Close"]';
@@ -80,7 +81,8 @@ async function playByTouch(page, returns) {
 }
 
 for (const [posture, phone] of Object.entries(kPhones)) {
-  test(`a phone ${posture} plays the game by touch`, async () => {
+  test(`a phone ${posture} plays the game by touch`, async (t) => {
+    if (skipFor(t, kNoPhone, kNoPhoneReason, true)) return;
     const session = await openBrowser(kHookedSite);
     try {
       const opened = await openPage(session, '/', phone);
@@ -141,7 +143,8 @@ for (const [posture, phone] of Object.entries(kPhones)) {
   });
 }
 
-test('a session played by touch replays to the same states', async () => {
+test('a session played by touch replays to the same states', async (t) => {
+  if (skipFor(t, kNoPhone, kNoPhoneReason, true)) return;
   const kScript = process.env.QUORREL_SCRIPT;
   assert.ok(kScript && existsSync(kScript), 'QUORREL_SCRIPT must name the native quorrel-script');
   const session = await openBrowser();
