@@ -5,8 +5,10 @@
 'use strict';
 
 const CACHE = 'quorrel-@PROJECT_VERSION@';
-const FILES = ['./', 'index.html', 'page.css', 'page.js', 'quorrel.js', 'quorrel.wasm', 'quorrel.svg',
-               'quorrel-192.png', 'quorrel-512.png', 'manifest.webmanifest'];
+// The page has its style and scripts written into it: with the module and
+// the icons, these are all the files it asks for.
+const FILES = ['./', 'index.html', 'quorrel.wasm', 'quorrel.svg', 'quorrel-192.png', 'quorrel-512.png',
+               'manifest.webmanifest'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

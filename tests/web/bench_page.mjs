@@ -22,9 +22,13 @@ import {gzipSync} from 'node:zlib';
 import {serve} from '../../web/serve.mjs';
 import {clickControl, clientBox, openBrowser, waitForWindow} from './page_session.mjs';
 
-const kRounds = Number(process.argv[2] || 5);
+const kRounds = Number(process.argv[2] || 7);
 const kPeriodMs = 60;
 const kPlayMs = 4000;
+// The play's busy time is taken in windows of a second each; a round's figure
+// is their median, so that one window into which the machine's other work
+// fell does not make the round's.
+const kBusyWindows = 4;
 
 // The bare page, laid out as the game's page laid out the menu (`menu`: its
 // client box, label and buttons) and the game window (`field`), in the middle
@@ -118,6 +122,8 @@ function percentile(sorted, p) {
   return sorted[i];
 }
 
+const median = (xs) => percentile([...xs].sort((a, b) => a - b), 50);
+
 async function busyMs(cdp) {
   const {metrics} = await cdp.send('Performance.getMetrics');
   return metrics.find((m) => m.name === 'TaskDuration').value * 1000;
@@ -180,10 +186,15 @@ async function measure(session, bareOrigin, layout, sizes) {
       layout.field ??= await clientBox(page, 'frmGame');
     }
     await page.evaluate(() => { window.__frames = []; window.__paints = []; });
-    const busy0 = await busyMs(again.cdp);
-    const t0 = Date.now();
-    await new Promise((done) => setTimeout(done, kPlayMs));
-    const busy = (await busyMs(again.cdp) - busy0) / ((Date.now() - t0) / 1000);
+    const rates = [];
+    let busy0 = await busyMs(again.cdp), t0 = Date.now();
+    for (let w = 0; w < kBusyWindows; ++w) {
+      await new Promise((done) => setTimeout(done, kPlayMs / kBusyWindows));
+      const busy1 = await busyMs(again.cdp), t1 = Date.now();
+      rates.push((busy1 - busy0) / ((t1 - t0) / 1000));
+      [busy0, t0] = [busy1, t1];
+    }
+    const busy = median(rates);
     const [frames, paints] = await page.evaluate(() => [window.__frames, window.__paints]);
     const gaps = (ts) => ts.slice(1).map((t, i) => Math.abs(t - ts[i] - kPeriodMs));
     return {firstLoad: first.load, repeatLoad: again.load, errors: gaps(frames), paintErrors: gaps(paints), busy};
@@ -214,7 +225,6 @@ try {
   rmSync(bareDir, {recursive: true, force: true});
 }
 
-const median = (xs) => percentile([...xs].sort((a, b) => a - b), 50);
 console.log(`${kRounds} rounds, ${kPlayMs} ms of play each, period ${kPeriodMs} ms`);
 for (const which of ['game', 'bare']) {
   const r = results[which];
@@ -227,9 +237,15 @@ for (const which of ['game', 'bare']) {
 }
 // Each round's page against the bare page measured right after it (the
 // load of a shared machine drifts from round to round), median over rounds.
-const ratio = (key) => median(results.game[key].map((g, i) => g / results.bare[key][i])).toFixed(2);
+const ratios = (key) => results.game[key].map((g, i) => g / results.bare[key][i]);
+const ratio = (key) => median(ratios(key)).toFixed(2);
 console.log(`the page against the bare page, median of the rounds: busy ${ratio('busy')}x, ` +
             `load to the menu ${ratio('firstLoad')}x first visit, ${ratio('repeatLoad')}x repeat visit`);
+for (const [key, what] of [['busy', 'busy'], ['firstLoad', 'load, first visit'], ['repeatLoad', 'load, repeat visit']]) {
+  const each = results.game[key].map((g, i) => `${g.toFixed(1)}/${results.bare[key][i].toFixed(1)}`);
+  console.log(`  ${what}, each round (the page/the bare page${key === 'busy' ? ', ms/s' : ', ms'}): ${each.join(' ')}; ` +
+              `ratios ${ratios(key).map((r) => r.toFixed(2)).join(' ')}`);
+}
 let total = 0;
 for (const [path, size] of [...sizes].sort()) {
   total += size;
