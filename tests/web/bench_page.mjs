@@ -212,6 +212,15 @@ const empty = () => ({firstLoad: [], repeatLoad: [], errors: [], paintErrors: []
 const results = {game: empty(), bare: empty()};
 const layout = {menu: null, field: null};  // from the game's first round
 try {
+  // The first page a fresh browser opens pays for the browser's own start
+  // (ten times a page's load): one visit of the game's page, not counted,
+  // takes that before the rounds, so that it falls on neither page.
+  const warm = await session.browser.createBrowserContext();
+  try {
+    layout.menu = await menuLayout((await visit(warm, session.origin + '/', null)).page);
+  } finally {
+    await warm.close();
+  }
   for (let round = 0; round < kRounds; ++round) {
     for (const which of ['game', 'bare']) {
       if (which === 'bare') writeFileSync(join(bareDir, 'bare.html'), barePage(layout));
