@@ -17,9 +17,9 @@ function once(html, marker, by) {
   return html.slice(0, at) + by + html.slice(at + marker.length);
 }
 
-export function inlinePage(html, style, scripts) {
+function inlinePage(html, style, scripts) {
   for (const text of [style, ...scripts.map((s) => s.text)]) {
-    if (/<\/(style|script)|<!--/i.test(text)) throw new Error('a block to inline would end the element early');
+    if (/<\/(style|script)|<!--/i.test(text)) throw new Error('a block to inline would not be read as it stands inside its element');
   }
   html = once(html, '<link rel="stylesheet" href="page.css">', `<style>${style}</style>`);
   for (const {name, text} of scripts) {

@@ -113,9 +113,10 @@ mergeInto(LibraryManager.library, {
     // The frame around a window's client area (left, top, right, bottom), in
     // pixels of the screen: the same for every window. It is read once from
     // the style of a window not shown yet, which takes no layout, so that the
-    // page's first layout (its fonts loaded, its text shaped) is done once, in
-    // the frame that shows the menu, and not forced while the program starts.
-    // A style whose title bar has no fixed height is measured instead.
+    // page's first layout (its fonts loaded, its text shaped) is done once,
+    // when the menu is shown and given the focus, and not also while the
+    // program builds its windows. A style whose title bar has no fixed height
+    // is measured instead.
     frameOf: function(win) {
       if (WEBRT.edges) return WEBRT.edges;
       var px = function(el, names) {
