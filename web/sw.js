@@ -14,7 +14,8 @@ const FILES = ['./', 'index.html', 'quorrel.wasm', 'quorrel.svg', 'quorrel-192.p
 // to the server at once and to this worker's handler beside it, and takes
 // the first answer: the page does not wait for the worker to start, and the
 // handler, which asks the server first as well, answers from the cache when
-// the server cannot be reached. The server may so be asked twice.
+// the server cannot be reached (the browser gives the handler's own request
+// the answer already on its way: the server is asked once).
 function routes(event) {
   if (!event.addRoutes) return Promise.resolve();
   return event.addRoutes({condition: {requestMethod: 'GET'}, source: 'race-network-and-fetch-handler'})
