@@ -18,6 +18,7 @@ var Module = (function() {
     link('download-script', '_quorrel_recorded_script', 'text/plain');
     link('download-states', '_quorrel_recorded_states', 'text/plain');
     document.getElementById('downloads').hidden = false;
+    document.getElementById('watch-recorded').hidden = false;
   }
 
   // The game has ended (message empty) or stopped on a fatal error.

@@ -9,7 +9,7 @@ import {existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {complaints, kEngine, openBrowser, skipFor, waitForWindow} from './page_session.mjs';
+import {clickControl, complaints, kEngine, openBrowser, openPage, skipFor, waitForWindow} from './page_session.mjs';
 import {dropFile, openWatch, waitForStatus, watchInPage, watched} from './watch_session.mjs';
 
 const kScript = process.env.QUORREL_SCRIPT;
@@ -91,6 +91,39 @@ test('a session chosen with the file chooser plays in the game\'s windows', asyn
   } finally {
     await session.close();
     rmSync(dir, {recursive: true, force: true});
+  }
+});
+
+test('a session recorded in the page at ?record, watched in the page, prints the states recorded', async () => {
+  const session = await openBrowser();
+  try {
+    const recording = await openPage(session, '/?record');
+    const {page} = recording;
+    await clickControl(page, 'frmMenu', 'cmdGo');
+    await waitForWindow(page, 'frmGame');
+    await sleep(300);
+    await page.keyboard.press('ArrowRight');
+    await sleep(300);
+    await page.click('[data-form="frmGame"] .close');
+    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 10000});
+    // The end screen says where to watch it.
+    assert.deepEqual(await page.$eval('#watch-recorded', (p) => [p.hidden, p.querySelector('a').href]),
+                     [false, `${session.origin}/?watch`]);
+    const [script, states] = await page.evaluate(() => [
+      Module.UTF8ToString(Module._quorrel_recorded_script()),
+      Module.UTF8ToString(Module._quorrel_recorded_states()),
+    ]);
+    assert.ok(script.includes('key 39') && script.includes('close frmGame'), script);
+    assert.deepEqual(complaints(recording), []);
+    await page.close();
+
+    const watching = await openWatch(session);
+    await dropFile(watching.page, script);
+    const got = await waitForStatus(watching.page);
+    assert.deepEqual({output: got.output, errors: got.errors, status: got.status}, {output: states, errors: '', status: 0});
+    assert.deepEqual(complaints(watching), []);
+  } finally {
+    await session.close();
   }
 });
 
