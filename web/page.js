@@ -191,7 +191,8 @@ var Module = (function() {
       kept.speed = s.speed;
       kept.ticks = s.ticks;
       pause.textContent = s.paused ? 'Go on' : 'Pause';
-      shown.textContent = 'x' + s.speed + (s.paused ? ', paused' : '') + ', tick ' + s.ticks;
+      shown.textContent = 'x' + s.speed + (s.ranOut ? ', ran out at tick ' : s.paused ? ', paused at tick ' : ', playing') +
+                          (s.ranOut || s.paused ? s.ticks : '');
       if (s.ranOut) {
         state('held');
         finish(0);

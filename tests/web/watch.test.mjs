@@ -152,7 +152,7 @@ test('pause, one tick, the speed and starting again, on the buttons and the keys
     assert.ok([run.ticks - 1, run.ticks].includes(dumps(run.output)), `${dumps(run.output)} at tick ${run.ticks}`);
     assert.equal(run.output, first(dumps(run.output)));
     assert.equal(await page.$eval('#watch-pause', (b) => b.textContent), 'Go on');
-    assert.match(await page.$eval('#watch-state', (o) => o.textContent), /^x1, paused, tick \d+$/);
+    assert.match(await page.$eval('#watch-state', (o) => o.textContent), new RegExp(`^x1, paused at tick ${run.ticks}$`));
     // Paused, nothing plays: eight ticks' time at x1.
     await sleep(500);
     assert.equal((await watched(page)).output, run.output);
