@@ -55,6 +55,7 @@ test('every session watched in the page prints what quorrel-script prints, with 
       // The page says so.
       const told = await opened.page.$eval('#watch-status', (p) => p.textContent);
       assert.match(told, new RegExp(`status ${want.status}\\b`), name);
+      assert.equal(await opened.page.$eval('#watch-another', (b) => b.hidden), false, name);
       assert.deepEqual(complaints(opened), [], name);
       await opened.page.close();
     }
@@ -213,7 +214,7 @@ test('the controls are buttons named as they act, off until a session plays', as
     const opened = await openWatch(session);
     const {page} = opened;
     const names = ['Pause', 'Step', 'Slower', 'Faster', 'Start again'];
-    const controls = () => page.$$eval('#watch-controls button', (bs) => bs.map((b) => [b.textContent, b.disabled]));
+    const controls = () => page.$$eval('#watch-controls button[data-watch-key]', (bs) => bs.map((b) => [b.textContent, b.disabled]));
     assert.deepEqual(await controls(), names.map((n) => [n, true]));
     await dropFile(page, 'click cmdGo\ntick 100000\n');
     await page.waitForFunction(() => !document.querySelector('#watch-pause').disabled, {timeout: 20000});
@@ -226,7 +227,7 @@ test('the controls are buttons named as they act, off until a session plays', as
     assert.equal(await page.$('section.form[data-form="frmGamePaused"]'), null);
     if (!skipFor(t, ['firefox', 'webkit'], 'the accessibility tree is read through the DevTools protocol only')) {
       const named = [];
-      for (const b of await page.$$('#watch-controls button')) {
+      for (const b of await page.$$('#watch-controls button[data-watch-key]')) {
         const node = await page.accessibility.snapshot({root: b, interestingOnly: false});
         named.push([node.role, node.name]);
       }
