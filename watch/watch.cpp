@@ -86,7 +86,7 @@ Play PlayOnce(const Options& options, const RuntimeMaker& make_runtime, std::ost
     } catch (const headless::IoError&) {
     }
     err << "Run-time error: " << message << std::endl;
-    if (host.fatal_ends_play) throw Player::Stop{Player::Stop::Why::Fatal, message};
+    if (host.fatal_ends_play) throw Player::Stop{Player::Stop::Why::Fatal, {}};
     std::_Exit(script::kExitFatal);
   });
 
