@@ -9,7 +9,9 @@
 // quorrel-watch.exe --check under Wine and by the Linux quorrel-watch --check,
 // which must print what quorrel-script prints with the game's windows on the
 // screen; so must quorrel-watch.exe on every script kept as data and on a
-// session recorded by the Linux quorrel-record.
+// session recorded by the Linux quorrel-record. And quorrel-watch.exe's
+// controls, the player's keys, reach it from the menu as from the game
+// window.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -368,6 +370,70 @@ TEST(WineWatch, EveryScriptKeptAsDataPrintsWhatTheRunnerPrints) {
       EXPECT_TRUE(watched.game_shown) << script;
     }
   }
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+// How often `what` is in `text`.
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A menu of quorrel-watch.exe other than `but`, clicked on its label so
+// that it has the input focus (its first button has the keys then); 0 if
+// none comes or it does not get the focus.
+Window FocusedMenu(XSession& x, Window but = 0) {
+  const int w = OuterW(geometry::Menu().width), h = OuterH(geometry::Menu().height);
+  Window menu = 0;
+  x.WaitFor([&] {
+    const Window found = x.FindMapped("Quorrel", w, h);
+    menu = found != but ? found : 0;
+    return menu != 0;
+  }, 60s);
+  if (menu == 0) return 0;
+  const geometry::Point label = geometry::Middle("frmMenu", "lblHiscore");
+  ClickClient(x, menu, label.x, label.y);
+  const bool focused = x.WaitFor([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x.Dpy(), &focus, &revert);
+    return focus == menu;
+  }, 10s);
+  return focused ? menu : 0;
+}
+
+// The player's keys reach it from a dialog too, not only from the game
+// window: here from the menu, whose button has the focus, while the script
+// has run out and the game is held there.
+TEST(WineWatch, ThePlayersKeysReachItFromTheMenu) {
+  char dir[] = "/tmp/quorrel-watch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string script = std::string(dir) + "/menu.txt", out = std::string(dir) + "/watch.out";
+  std::ofstream(script) << "dump\n";
+  XSession x;
+  Child watch({"/bin/sh", "-c", "exec setarch -R wine '" QUORREL_WATCH_EXE "' '" + script + "' > '" + out + "'"},
+              WineEnvironment(x));
+  auto told = [&](const std::string& what, std::size_t times) {
+    return x.WaitFor([&] { return Count(watch.Stderr(), what) >= times; }, 20s);
+  };
+  ASSERT_TRUE(told("the script has run out", 1)) << watch.Stderr();
+  const Window menu = FocusedMenu(x);
+  ASSERT_NE(menu, 0u) << "no menu with the input focus; stderr:\n" << watch.Stderr();
+  TapKey(x, XK_s);
+  EXPECT_TRUE(told("paused at tick 0", 1)) << watch.Stderr();
+  TapKey(x, XK_4);
+  EXPECT_TRUE(told("speed x4", 1)) << watch.Stderr();
+  // R plays the script again on a fresh game, whose menu comes anew; Esc,
+  // which the dialog manager would have taken, ends it.
+  TapKey(x, XK_r);
+  ASSERT_TRUE(told("starting again", 1)) << watch.Stderr();
+  ASSERT_TRUE(told("the script has run out", 2)) << watch.Stderr();
+  ASSERT_NE(FocusedMenu(x, menu), 0u) << watch.Stderr();
+  TapKey(x, XK_Escape);
+  EXPECT_EQ(watch.Wait(20s), 0) << watch.Stderr();
+  EXPECT_EQ(Count(ReadAll(out), "\"Open\":[\"frmMenu\"]"), 2u) << ReadAll(out);
+  Shell("WINEPREFIX=" + WinePrefix::Path() + " wineserver -w");
   if (!HasFailure()) fs::remove_all(dir);
 }
 
