@@ -39,11 +39,12 @@ struct Folder {
 // The page's tests' own environment: the page built by make web, in Chromium.
 std::vector<std::string> PageEnvironment() { return {"QUORREL_WEB=" QUORREL_WEB_SITE, "QUORREL_ENGINE=chromium"}; }
 
-// A node program of the page's tests, run to its end; its status.
-int RunNode(const std::vector<std::string>& args, std::string& err) {
-  std::vector<std::string> argv{"node"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  Child node(argv, PageEnvironment());
+// A node program of the page's tests run to its end, its standard output
+// into `out_file`; its status.
+int RunNode(const std::vector<std::string>& args, const std::string& out_file, std::string& err) {
+  std::string command = "exec node";
+  for (const std::string& a : args) command += " '" + a + "'";
+  Child node({"/bin/sh", "-c", command + " > '" + out_file + "'"}, PageEnvironment());
   const int status = node.Wait(180s);
   err = node.Stderr();
   return status;
@@ -68,7 +69,8 @@ TEST(CrossRuntime, ASessionRecordedInThePageIsWatchedOnLinuxAndUnderWineAsTheRun
   ASSERT_FALSE(dir.path.empty());
   const std::string session = dir.path + "/page.txt";
   std::string err;
-  ASSERT_EQ(RunNode({QUORREL_SOURCE_DIR "tests/cross/record_in_page.mjs", session}, err), 0) << err;
+  ASSERT_EQ(RunNode({QUORREL_SOURCE_DIR "tests/cross/record_in_page.mjs", session}, dir.path + "/node.out", err), 0)
+      << err;
   const std::string script = wine::ReadAll(session), recorded = wine::ReadAll(session + ".expected");
   // Real play: the arrows, the pause and its click, the close box.
   for (const char* line : {"click cmdGo", "key 39", "key 37", "key 80", "click Close", "close frmGame"})
