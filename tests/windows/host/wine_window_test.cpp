@@ -18,7 +18,6 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,7 +45,9 @@ using wine::Outcome;
 using wine::ReadAll;
 using wine::Shell;
 
-Outcome RunRunner(const std::string& script, const std::string& dir) { return wine::RunRunner(QUORREL_SCRIPT, script, dir); }
+Outcome RunRunner(const std::string& script, const std::string& dir) {
+  return wine::RunRunner(QUORREL_SCRIPT, script, dir);
+}
 
 Outcome RunWatch(const std::string& script, const std::string& dir, bool under_wine) {
   return wine::RunWatch(under_wine ? QUORREL_WATCH_EXE : QUORREL_WATCH, under_wine, script, dir);
