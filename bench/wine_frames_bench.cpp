@@ -21,8 +21,10 @@
 //     complete paint on, over `periods` periods: |period - interval| and how
 //     many frames came for each interval of time, the mean period, and the
 //     pixels each frame drew;
-//   * the CPU share of the program's process (all its threads, from /proc),
-//     of the Wine server of the prefix, and of the X server over that span.
+//   * the CPU share of the program's process (all its threads, the kernel's
+//     time run from /proc), of the Wine server of the prefix, and of the X
+//     server over the play of that span: a game over's menu and the
+//     high-score window, with the half second after them, are left out.
 // Wine paints a window's client area into an image of the whole window with
 // its own frame around it (3 pixels at the sides and below, a title bar of
 // 19 above, at 96 dpi); the frames counted are those that draw into the
@@ -31,7 +33,9 @@
 // "Okay!"); no period spans the break, and the half second after it is left
 // out as the start is. Prints each figure of the programs (median over all
 // samples, and the spread of the rounds' medians) and the game's ratios to
-// the others; judges nothing.
+// the others, then the CPU shares' ratios round by round: the programs'
+// rounds of one round follow each other, so that each ratio is of two
+// figures taken under about the same load of the machine. Judges nothing.
 //
 // Usage: wine_frames_bench [--rounds N] [--periods N]
 #include "game/frmGame.h"
@@ -188,6 +192,20 @@ void Periods(const std::vector<frames::Frame>& frames, const std::vector<int>& b
   out.mean_period = out.period_error.empty() ? -1 : sum / static_cast<double>(out.period_error.size());
 }
 
+// CPU seconds of a process over spans of time, from Begin() to End().
+class CpuOverSpans {
+ public:
+  explicit CpuOverSpans(pid_t pid) : pid_(pid) {}
+  void Begin() { start_ = probe::CpuSeconds(pid_); }
+  void End() { total_ += probe::CpuSeconds(pid_) - start_; }
+  // % of one core over `spans` seconds, or -1 for no process.
+  double Share(double spans) const { return pid_ > 0 && spans > 0 ? 100 * total_ / spans : -1; }
+
+ private:
+  pid_t pid_;
+  double start_ = 0, total_ = 0;
+};
+
 // A click at a point of a Wine window's client area.
 void ClickClient(XSession& x, Window w, geometry::Point at) {
   int rx = 0, ry = 0;
@@ -270,9 +288,14 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
 
   // The frames: until `periods` of them have been seen in play.
   watch.Record(field, QRect(kFrameSide, kFrameTop, geometry::Game().width, geometry::Game().height));
-  const pid_t server = watch.ServerPid(), wine_server = prefix.ServerPid();
-  const double cpu0 = probe::CpuSeconds(child.Pid()), server0 = probe::CpuSeconds(server),
-               wine0 = probe::CpuSeconds(wine_server);
+  CpuOverSpans cpu[] = {CpuOverSpans(child.Pid()), CpuOverSpans(prefix.ServerPid()), CpuOverSpans(watch.ServerPid())};
+  const auto begin = [&] {
+    for (CpuOverSpans& c : cpu) c.Begin();
+  };
+  const auto end = [&] {
+    for (CpuOverSpans& c : cpu) c.End();
+  };
+  begin();
   const auto play0 = Clock::now();
   Clock::duration in_play{};  // the span of the segments, breaks left out
   auto segment0 = play0;
@@ -288,6 +311,7 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
           const Window prompt = x.FindMapped("A NEW High Score!!!", hiscore.width, hiscore.height);
           if ((menu != 0 || prompt != 0) && !interrupted) {
             interrupted = true;
+            end();
             in_play += Clock::now() - segment0;
             watch.Break();
             breaks.push_back(watch.Segment());
@@ -307,6 +331,7 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
             interrupted = false;
             resume = {};
             watch.Break();
+            begin();
             segment0 = Clock::now();
           }
         }
@@ -315,11 +340,14 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
       },
       limit);
   const auto play1 = Clock::now();
-  const double wall = std::chrono::duration<double>(play1 - play0).count();
-  out.cpu = 100 * (probe::CpuSeconds(child.Pid()) - cpu0) / wall;
-  out.x_server_cpu = server > 0 ? 100 * (probe::CpuSeconds(server) - server0) / wall : -1;
-  out.wine_server_cpu = wine_server > 0 ? 100 * (probe::CpuSeconds(wine_server) - wine0) / wall : -1;
-  if (!interrupted) in_play += play1 - segment0;
+  if (!interrupted) {
+    end();
+    in_play += play1 - segment0;
+  }
+  const double played = std::chrono::duration<double>(in_play).count();
+  out.cpu = cpu[0].Share(played);
+  out.wine_server_cpu = cpu[1].Share(played);
+  out.x_server_cpu = cpu[2].Share(played);
   Periods(watch.Frames(), breaks, out);
   if (out.period_error.empty()) return out.Failed("no frames seen");
   for (const frames::Frame& f : watch.Frames())
@@ -332,7 +360,7 @@ Round RunRound(const Variant& v, const WinePrefix& prefix, int periods) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5, periods = 200;
+  int rounds = 5, periods = 400;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], value = argv[i + 1];
     if (a == "--rounds") rounds = std::max(1, std::atoi(value.c_str()));
@@ -396,5 +424,35 @@ int main(int argc, char** argv) {
   int new_games = 0;
   for (const Round& b : results[0]) new_games += b.new_games;
   std::printf("(the game was left to play by itself: \"Go!\" clicked again after %d game overs)\n", new_games);
+
+  // Round by round: each share of each round, and the game's to the others'.
+  const std::pair<const char*, double Round::*> shares[] = {{"CPU of the program, % of a core", &Round::cpu},
+                                                            {"CPU of the Wine server, % of a core", &Round::wine_server_cpu},
+                                                            {"CPU of the X server, % of a core", &Round::x_server_cpu}};
+  std::printf("\nround by round: each round's share, and %s's to the other's of the same round "
+              "(median [lowest-highest] of the rounds' ratios)\n",
+              variants[0].label.c_str());
+  for (const auto& [name, field] : shares) {
+    std::printf("%s\n", name);
+    for (std::size_t i = 0; i < kPrograms; ++i) {
+      std::printf("  %-24s", variants[i].label.c_str());
+      for (const Round& b : results[i])
+        if (b.ok && b.*field >= 0) std::printf(" %5.2f", b.*field);
+        else std::printf("     -");
+      std::printf("\n");
+    }
+    for (std::size_t i = 1; i < kPrograms; ++i) {
+      std::vector<double> ratios;
+      for (std::size_t r = 0; r < results[0].size(); ++r) {
+        const Round &game = results[0][r], &other = results[i][r];
+        if (game.ok && other.ok && game.*field >= 0 && other.*field > 0) ratios.push_back(game.*field / other.*field);
+      }
+      frames::Figure f;
+      if (!ratios.empty())
+        f = {Percentile(ratios, 0.5), *std::min_element(ratios.begin(), ratios.end()),
+             *std::max_element(ratios.begin(), ratios.end())};
+      std::printf("  %-24s %s\n", ("/ " + variants[i].label).c_str(), Cell(f, 3).c_str());
+    }
+  }
   return 0;
 }
