@@ -28,7 +28,7 @@ deps-web:
 web: deps-web
 	$(EMSDK_ENV) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DQUORREL_WEB_OUT=$(CURDIR)/$(WEB_BUILD)
-	$(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target quorrel-web quorrel-web-icons
+	$(EMSDK_ENV) cmake --build $(WASM_BUILD) -j $(JOBS) --target quorrel-web quorrel-watch-web quorrel-web-icons
 	@echo "The page is in $(WEB_BUILD)/: serve it with make play-web, or with any web server."
 
 play-web: web

@@ -119,15 +119,17 @@ bool Player::PlayNext() {
   if (driver_.TickQueued()) {
     // A tick the timer would not fire is dropped by the driver at once.
     if (const forms::Timer* t = script::ScriptDriver::FiringTickTimer(rt_)) {
-      if (step_) {
-        step_ = false;
-        Changed("paused at tick " + std::to_string(ticks_ + 1));
-      } else {
+      const bool step = step_;
+      if (!step) {
         Pace(TickPeriodNs(t->Interval(), speed_));
         if (!due_) return false;
       }
       due_ = false;
       ++ticks_;
+      if (step) {
+        step_ = false;
+        Changed("paused at tick " + std::to_string(ticks_));
+      }
     }
   }
   Deliver();

@@ -49,7 +49,9 @@ class Player : public forms::Playback, public script::EventTarget {
   // Exec, as no std::exception, so that no handler takes it for an error of
   // the game's own.
   struct Stop {
-    enum class Why { RanOut, BadLine, Io, StartAgain, End } why;
+    // Fatal: a fatal error of the game, on a host whose process outlives
+    // the play (the page).
+    enum class Why { RanOut, BadLine, Io, StartAgain, End, Fatal } why;
     std::string message;  // for BadLine and Io, as the runner prints it
   };
 

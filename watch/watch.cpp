@@ -41,19 +41,29 @@ struct Play {
   int status = script::kExitOk;
 };
 
-Play PlayOnce(const Options& options, const RuntimeMaker& make_runtime, std::ostream& out, std::ostream& err) {
+Play PlayOnce(const Options& options, const RuntimeMaker& make_runtime, std::ostream& out, std::ostream& err,
+              const Host& host) {
   const std::string name = headless::QuoteControls(options.file);
-  const int fd = script::OpenScript(options.file.c_str());
-  if (fd < 0) return {Play::Result::Over, ReportIo(headless::IoError("cannot open " + name, errno).what(), err)};
+  int fd = -1;
+  if (!options.text) {
+    fd = script::OpenScript(options.file.c_str());
+    if (fd < 0) return {Play::Result::Over, ReportIo(headless::IoError("cannot open " + name, errno).what(), err)};
+  }
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
   } closer{fd};
 
   const std::unique_ptr<forms::WindowedRuntime> rt = make_runtime();
   Program program(*rt);
-  headless::FdSource in(fd, name);
-  headless::ScriptReader reader(in);
+  std::unique_ptr<headless::ByteSource> in;
+  if (options.text)
+    in = std::make_unique<headless::ViewSource>(*options.text);
+  else
+    in = std::make_unique<headless::FdSource>(fd, name);
+  headless::ScriptReader reader(*in);
   script::ScriptDriver driver(reader, out);
   StateCommands state(program);
   driver.SetHost(&state);
@@ -61,16 +71,22 @@ Play PlayOnce(const Options& options, const RuntimeMaker& make_runtime, std::ost
       *rt, driver, [&](std::function<void()> fire) -> forms::NativeTimer& { return rt->PlaybackTimer(std::move(fire)); },
       options.check ? Player::AtTheEnd::Stop : Player::AtTheEnd::Hold);
   player.SetSpeed(options.speed);
-  if (!options.check) player.OnChange([&](const std::string& what) { err << "quorrel-watch: " << what << std::endl; });
+  if (host.changed)
+    player.OnChange([&](const std::string& what) { host.changed(player, what); });
+  else if (!options.check)
+    player.OnChange([&](const std::string& what) { err << "quorrel-watch: " << what << std::endl; });
+  if (host.playing) host.playing(player);
   rt->SetPlayback(&player);
   // As the runner ends on one: what was printed, then the message. The
-  // handlers of the event are still on the stack, so the process ends here.
+  // handlers of the event are still on the stack, so the process ends here,
+  // or, on a host that outlives the play, the play does, through them.
   rt->SetFatalHandler([&](const std::string& message) {
     try {
       driver.WriteOut();
     } catch (const headless::IoError&) {
     }
     err << "Run-time error: " << message << std::endl;
+    if (host.fatal_ends_play) throw Player::Stop{Player::Stop::Why::Fatal, {}};
     std::_Exit(script::kExitFatal);
   });
 
@@ -88,6 +104,7 @@ Play PlayOnce(const Options& options, const RuntimeMaker& make_runtime, std::ost
         case Player::Stop::Why::StartAgain: return {Play::Result::StartAgain, script::kExitOk};
         case Player::Stop::Why::BadLine: err << stop.message << '\n'; return {Play::Result::Over, script::kExitBadScript};
         case Player::Stop::Why::Io: return {Play::Result::Over, ReportIo(stop.message, err)};
+        case Player::Stop::Why::Fatal: return {Play::Result::Over, script::kExitFatal};
       }
       return {};
     }
@@ -139,12 +156,14 @@ std::optional<Options> ReadCommandLine(int argc, char** argv, std::ostream& out,
   return options;
 }
 
-int Watch(const Options& options, const RuntimeMaker& make_runtime, std::ostream& out, std::ostream& err) {
-  if (!options.check) err << "quorrel-watch: playing " << headless::QuoteControls(options.file) << "\n" << kControlsHelp;
+int Watch(const Options& options, const RuntimeMaker& make_runtime, std::ostream& out, std::ostream& err,
+          const Host& host) {
+  const bool tell = !options.check && !host.changed;
+  if (tell) err << "quorrel-watch: playing " << headless::QuoteControls(options.file) << "\n" << kControlsHelp;
   for (;;) {
-    const Play play = PlayOnce(options, make_runtime, out, err);
+    const Play play = PlayOnce(options, make_runtime, out, err, host);
     if (play.result == Play::Result::Over) return play.status;
-    if (!options.check) err << "quorrel-watch: starting again" << std::endl;
+    if (tell) err << "quorrel-watch: starting again" << std::endl;
   }
 }
 

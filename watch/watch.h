@@ -15,8 +15,13 @@
 
 namespace watch {
 
+class Player;
+
 struct Options {
   std::string file;
+  // The script itself, for a host with no files to open (the page); `file`
+  // then only names it.
+  std::optional<std::string> text;
   bool check = false;
   int speed = 1;  // an index of kSpeeds
 };
@@ -31,6 +36,22 @@ std::optional<Options> ReadCommandLine(int argc, char** argv, std::ostream& out,
 // quorrel-script's (0, 2, 3 for a fatal error of the game, 4 when the file
 // cannot be read or the output written, then with "quorrel-watch:").
 using RuntimeMaker = std::function<std::unique_ptr<forms::WindowedRuntime>()>;
-int Watch(const Options& options, const RuntimeMaker& make_runtime, std::ostream& out, std::ostream& err);
+
+// What a host whose process outlives the play (the page) does in place of
+// quorrel-watch's own ways.
+struct Host {
+  // Each play from the first line, once its player is made; and each change
+  // of the controls and the script's running out, with the line that says
+  // what happened. Given, they are told here instead of on `err`, which
+  // then gets only what quorrel-script prints there.
+  std::function<void(const Player& player)> playing;
+  std::function<void(const Player& player, const std::string& what)> changed;
+  // A fatal error of the game ends the play with status 3 instead of the
+  // process, once the handlers on the stack have been left.
+  bool fatal_ends_play = false;
+};
+
+int Watch(const Options& options, const RuntimeMaker& make_runtime, std::ostream& out, std::ostream& err,
+          const Host& host = {});
 
 }  // namespace watch

@@ -1,11 +1,13 @@
 // The page around the game: the module's settings, the end screen, the
-// recording's downloads, the keys on the screen shown for a touch screen, and
-// the service worker that keeps the page for playing offline. Loaded before
-// quorrel.js, which reads Module.
+// recording's downloads, the player of a session at ?watch, the keys on the
+// screen shown for a touch screen, and the service worker that keeps the page
+// for playing offline. Loaded before quorrel.js, which reads Module.
 'use strict';
 
 var Module = (function() {
-  var recording = new URLSearchParams(location.search).has('record');
+  var params = new URLSearchParams(location.search);
+  var watching = params.has('watch');
+  var recording = !watching && params.has('record');
 
   function offerRecording() {
     if (!recording) return;
@@ -16,10 +18,13 @@ var Module = (function() {
     link('download-script', '_quorrel_recorded_script', 'text/plain');
     link('download-states', '_quorrel_recorded_states', 'text/plain');
     document.getElementById('downloads').hidden = false;
+    document.getElementById('watch-recorded').hidden = false;
   }
 
   // The game has ended (message empty) or stopped on a fatal error.
   function ended(message) {
+    // A session watched tells its own end (watchEnded).
+    if (watching && !message) return;
     var title = document.getElementById('ended-title');
     var text = document.getElementById('ended-message');
     if (message) {
@@ -61,11 +66,20 @@ var Module = (function() {
     });
   }
 
-  return {
+  var game = {
     arguments: recording ? ['--record'] : [],
     print: function(text) { console.log(text); },
     printErr: function(text) { console.error(text); },
     onEnded: ended,
     onAbort: function(what) { ended(String(what)); },
   };
+  // At ?watch the game's module is loaded but does not run: the player
+  // (watch.js) plays a session in the page's windows in its place.
+  if (watching) {
+    game.noInitialRun = true;
+    var player = document.createElement('script');
+    player.src = 'watch.js';
+    document.body.appendChild(player);
+  }
+  return game;
 })();

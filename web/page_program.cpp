@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "record/recorder.h"
+#include "web/page_identity.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ namespace web {
 
 int RunPage(int argc, char** argv, const std::function<void(Program&, webrt::WebRuntime&)>& ready) {
   const bool record = argc > 1 && std::string(argv[1]) == "--record";
-  webrt::WebRuntime rt({.IconUrl = "quorrel.svg"});
+  webrt::WebRuntime rt(PageIdentity());
   Program program(rt);
   if (ready) ready(program, rt);
   std::unique_ptr<Recorder> recorder;

@@ -340,7 +340,13 @@ mergeInto(LibraryManager.library, {
 
   webrt_init__deps: ['$WEBRT'],
   webrt_init: function() {
+    // A runtime made after another has gone (a session played again) finds
+    // the page set up; what was queued was for the other's windows.
+    WEBRT.queue = [];
+    if (WEBRT.desktop) return;
     WEBRT.desktop = document.getElementById('desktop');
+    // The page's own controls press keys of the windows through it.
+    Module.webrtKeyDown = WEBRT.key;
     WEBRT.dpr = window.devicePixelRatio || 1;
     // A change of zoom or of screen changes the device pixels of a CSS pixel,
     // and a change of the page's size the scale: every canvas gets a backing
@@ -471,6 +477,15 @@ mergeInto(LibraryManager.library, {
       client.setAttribute('aria-label', 'The playfield: the arrow keys move the bat, P pauses');
       WEBRT.keysWindow = win;
     }
+  },
+
+  webrt_window_destroy__deps: ['$WEBRT'],
+  webrt_window_destroy: function(id) {
+    var win = WEBRT.windows[id];
+    win.root.remove();
+    delete WEBRT.windows[id];
+    if (WEBRT.keysWindow === win) WEBRT.keysWindow = null;
+    WEBRT.keysChanged();
   },
 
   webrt_window_caption__deps: ['$WEBRT'],

@@ -17,6 +17,7 @@ void webrt_work_area(int* out);
 void webrt_screen_holds(int w, int h);
 void webrt_frame(int id, int* out);
 void webrt_client_rect(int id, int* out);
+void webrt_window_destroy(int id);
 void webrt_window_create(int id, const char* name, int w, int h, int hide_cursor, int takes_keys, const char* icon);
 void webrt_window_caption(int id, const char* caption);
 void webrt_window_show(int id, int x, int y);
@@ -173,6 +174,13 @@ WebRuntime::Window* WebRuntime::WindowById(int id) const {
   return nullptr;
 }
 
+// A window is painted onto its canvas as it is shown, so the player sees it
+// at the browser's next frame.
+void WebRuntime::OnShow(forms::Form& f) {
+  WindowedRuntime::OnShow(f);
+  if (forms::NativeWindow* w = WindowOf(f)) FirstPainted(*w);
+}
+
 std::unique_ptr<forms::NativeWindow> WebRuntime::MakeWindow(forms::Form& f, forms::NativeWindow*) {
   if (windows_made_ == 0) {
     // The page scales its screen to hold the largest window; all the forms
@@ -215,6 +223,8 @@ void WebRuntime::CreateWidgets(Window& w) {
     }
   }
 }
+
+WebRuntime::Window::~Window() { webrt_window_destroy(id); }
 
 void WebRuntime::Window::Refresh() {
   // Refresh runs after every event: a caption written again each time would
@@ -324,6 +334,8 @@ std::unique_ptr<forms::NativeTimer> WebRuntime::MakeTimer(std::function<void()> 
   timers_.push_back(t.get());
   return t;
 }
+
+WebRuntime::PageTimer::~PageTimer() { webrt_timer_stop(id_); }
 
 void WebRuntime::PageTimer::Start(std::int64_t period_ns) {
   ++token_;

@@ -29,7 +29,8 @@ class WebRuntime : public forms::WindowedRuntime {
  public:
   // Exec runs the program; when it ends the page shows that it has; a fatal
   // error shows its message there instead, and nothing of the program runs
-  // again (Exec does not return then).
+  // again (Exec does not return then). Once it has gone, its windows have
+  // left the page, and another runtime can be made on the page.
   explicit WebRuntime(ProgramIdentity identity = {});
   ~WebRuntime() override;
 
@@ -42,6 +43,7 @@ class WebRuntime : public forms::WindowedRuntime {
   class Window : public forms::NativeWindow {
    public:
     Window(int window_id, forms::Form& f) : id(window_id), form(&f) {}
+    ~Window() override;
     bool Visible() const override { return shown_; }
     void Refresh() override;
     void RepaintChanged() override;
@@ -70,6 +72,7 @@ class WebRuntime : public forms::WindowedRuntime {
   class PageTimer : public forms::ScheduledTimer {
    public:
     PageTimer(int id, std::function<void()> fire) : ScheduledTimer(std::move(fire)), id_(id) {}
+    ~PageTimer() override;
     void Start(std::int64_t period_ns) override;
     void Stop() override;
     void Fired(int token);
@@ -79,6 +82,7 @@ class WebRuntime : public forms::WindowedRuntime {
     int token_ = 0;
   };
 
+  void OnShow(forms::Form& f) override;
   std::unique_ptr<forms::NativeWindow> MakeWindow(forms::Form& f, forms::NativeWindow* owner) override;
   forms::IntRect WorkArea(const forms::NativeWindow* owner) const override;
   std::unique_ptr<forms::NativeTimer> MakeTimer(std::function<void()> fire) override;

@@ -35,21 +35,21 @@ export function skipFor(t, engines, reason, whole = false) {
 export const kSite = process.env.QUORREL_WEB;
 export const kHookedSite = process.env.QUORREL_WASM_BUILD && join(process.env.QUORREL_WASM_BUILD, 'tests/web/site');
 
-// Starts the server and the browser; fails (never skips) when either cannot
-// be had.
-export async function openBrowser(site = kSite) {
+// Starts the server and the browser (`engine`, one of those above); fails
+// (never skips) when either cannot be had.
+export async function openBrowser(site = kSite, engine = kEngine) {
   if (!site || !existsSync(join(site, 'index.html')))
     throw new Error('QUORREL_WEB and QUORREL_WASM_BUILD must name the built folders (make test-web builds them)');
   const viewport = {width: 900, height: 700};
-  if (kEngine === 'webkit') return openWebKit(site, viewport);
-  const executable = kExecutables[kEngine];
-  if (executable === undefined) throw new Error(`no engine called ${kEngine}`);
-  if (!existsSync(executable)) throw new Error(`no ${kEngine} at ${executable}`);
+  if (engine === 'webkit') return openWebKit(site, viewport);
+  const executable = kExecutables[engine];
+  if (executable === undefined) throw new Error(`no engine called ${engine}`);
+  if (!existsSync(executable)) throw new Error(`no ${engine} at ${executable}`);
   const server = await serve(site);
-  const profile = mkdtempSync(join(tmpdir(), `quorrel-${kEngine}-`));
+  const profile = mkdtempSync(join(tmpdir(), `quorrel-${engine}-`));
   const browser = await puppeteer.launch({
     executablePath: executable, headless: true, protocolTimeout: 60000, defaultViewport: viewport,
-    ...(kEngine === 'firefox' ? firefoxOptions(profile) : chromiumOptions(profile)),
+    ...(engine === 'firefox' ? firefoxOptions(profile) : chromiumOptions(profile)),
   });
   const origin = `http://127.0.0.1:${server.address().port}`;
   return {
@@ -103,9 +103,10 @@ function firefoxOptions(profile) {
   }};
 }
 
-// Opens the page at `path` in a new tab and waits for the menu; `viewport`
-// (puppeteer's) sets the tab's size and device pixel ratio first.
-export async function openPage(session, path = '/', viewport = null) {
+// Opens the page at `path` in a new tab and waits for the menu, or for what
+// `ready` waits for; `viewport` (puppeteer's) sets the tab's size and device
+// pixel ratio first.
+export async function openPage(session, path = '/', viewport = null, ready = (page) => waitForWindow(page, 'frmMenu')) {
   const page = await session.browser.newPage();
   if (viewport !== null) await page.setViewport(viewport);
   const console_ = [], errors = [], requests = [];
@@ -113,7 +114,7 @@ export async function openPage(session, path = '/', viewport = null) {
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('request', (r) => requests.push(r.url()));
   await page.goto(session.origin + path, {waitUntil: 'load'});
-  await waitForWindow(page, 'frmMenu');
+  await ready(page);
   return {page, console: console_, errors, requests};
 }
 
