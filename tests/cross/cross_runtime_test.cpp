@@ -5,8 +5,8 @@
 // each with the game's windows on the screen; both print byte for byte what
 // the Linux quorrel-script prints on it, on both streams, and end with its
 // status. And a session played in the desktop game with real X input and
-// taken down by quorrel-record replays in quorrel-script to the states it
-// recorded.
+// taken down by quorrel-record is watched in the page, which prints what
+// quorrel-script prints on it and ends with its status.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -83,7 +83,8 @@ TEST(CrossRuntime, ASessionRecordedInThePageIsWatchedOnLinuxAndUnderWineAsTheRun
   ExpectWatchedAsRun(wine::RunWatch(QUORREL_WATCH_EXE, true, session, dir.path), runner, "quorrel-watch.exe");
 }
 
-TEST(CrossRuntime, ASessionRecordedOnLinuxReplaysToTheStatesItRecorded) {
+TEST(CrossRuntime, ASessionRecordedOnLinuxIsWatchedInThePageAsTheRunnerPlaysIt) {
+  ASSERT_TRUE(fs::exists(QUORREL_WEB_SITE "/index.html")) << "no page in " QUORREL_WEB_SITE " (make web builds it)";
   const Folder dir;
   ASSERT_FALSE(dir.path.empty());
   const std::string session = dir.path + "/desktop.txt";
@@ -99,6 +100,12 @@ TEST(CrossRuntime, ASessionRecordedOnLinuxReplaysToTheStatesItRecorded) {
   const wine::Outcome runner = wine::RunRunner(QUORREL_SCRIPT, session, dir.path);
   ASSERT_EQ(runner.status, 0) << runner.err;
   ASSERT_EQ(runner.out, wine::ReadAll(session + ".expected")) << "the runner went through other states than the game";
+
+  const std::string watched = dir.path + "/page.out";
+  std::string err;
+  EXPECT_EQ(RunNode({QUORREL_SOURCE_DIR "tests/cross/watch_in_page.mjs", session}, watched, err), runner.status) << err;
+  EXPECT_EQ(wine::ReadAll(watched), runner.out) << "the page printed other states than the runner";
+  EXPECT_EQ(err, runner.err);
 }
 
 }  // namespace
