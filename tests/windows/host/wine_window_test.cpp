@@ -121,6 +121,21 @@ void ClickClient(XSession& x, Window w, int cx, int cy) {
   x.FakeClick(rx + kFrameSide + cx, ry + kFrameTop + cy, 1);
 }
 
+// A click on a window of the program once Wine has caught up with it. A
+// window of Wine's can be mapped and drawn on the screen before Wine has
+// handled what the window manager did on taking it in, and a click then is
+// lost now and then (under load, about one in ten on the menu: the menu stays,
+// no grab is held, a second click works). So first the window manager is let
+// finish with everything sent to it, then the window is pinged: Wine answers
+// from the window's own thread, in the order of the X events, so once it has
+// answered it has handled every event the window had before the click. False,
+// without clicking, when the window manager or the program does not answer.
+bool ClickWhenTaken(XSession& x, Child& program, Window w, int cx, int cy) {
+  if (!x.SyncWindowManager(60s) || !x.Ping(w, [&] { return program.Running(); }, 60s)) return false;
+  ClickClient(x, w, cx, cy);
+  return true;
+}
+
 void TapKey(XSession& x, unsigned long keysym) {
   const unsigned code = x.KeycodeOf(keysym);
   x.FakeKey(code, true);
@@ -224,8 +239,11 @@ int PlaySession(XSession& x, Child& program) {
       << "the menu does not show on the screen";
   EXPECT_EQ(x.FindMapped("Quorrel", OuterW(kGameW), OuterH(kGameH)), 0u) << "the game window came before the menu";
 
-  ClickClient(x, menu, go.x, go.y);
-  const Window game = probe::WaitForWindow(x, "Quorrel", OuterW(kGameW), OuterH(kGameH), 20s);
+  if (!ClickWhenTaken(x, program, menu, go.x, go.y)) {
+    ADD_FAILURE() << "no answer from the window manager, or from Wine for the menu";
+    return -1;
+  }
+  const Window game = probe::WaitForWindow(x, "Quorrel", OuterW(kGameW), OuterH(kGameH), 60s);
   EXPECT_NE(game, 0u) << "Go! showed no game window";
   if (game == 0) return -1;
   EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Quorrel", OuterW(kMenuW), OuterH(kMenuH)) == 0; }, 10s));
@@ -233,7 +251,10 @@ int PlaySession(XSession& x, Child& program) {
   // The window manager gives a window that keeps out of the task bar no
   // focus of its own accord: the player clicks into it, in its middle, below
   // the bricks.
-  ClickClient(x, game, kGameW / 2, kGameH / 2);
+  if (!ClickWhenTaken(x, program, game, kGameW / 2, kGameH / 2)) {
+    ADD_FAILURE() << "no answer from the window manager, or from Wine for the game window";
+    return -1;
+  }
   int before = -1;
   if (!x.WaitFor([&] { return (before = BatX(x, game)) >= 0; }, 10s)) {
     ADD_FAILURE() << "no bat on the screen";
@@ -248,7 +269,7 @@ int PlaySession(XSession& x, Child& program) {
       << "the right arrow moved the bat from " << before << " to " << after;
 
   TapKey(x, XK_p);
-  const Window pause = probe::WaitForWindow(x, "Game paused...", OuterW(kPauseW), OuterH(kPauseH), 20s);
+  const Window pause = probe::WaitForWindow(x, "Game paused...", OuterW(kPauseW), OuterH(kPauseH), 60s);
   EXPECT_NE(pause, 0u) << "P opened no pause window";
   if (pause == 0) return -1;
   EXPECT_EQ(TransientFor(x, pause), game) << "the pause window is not kept with the game window";
@@ -272,7 +293,10 @@ int PlaySession(XSession& x, Child& program) {
   std::this_thread::sleep_for(300ms);
   const QImage later = Client(x, game, kGameW, kGameH);
   EXPECT_EQ(later, still) << "the game moved on while paused";
-  ClickClient(x, pause, kPauseW / 4, kPauseH / 2);
+  if (!ClickWhenTaken(x, program, pause, kPauseW / 4, kPauseH / 2)) {
+    ADD_FAILURE() << "no answer from the window manager, or from Wine for the pause window";
+    return -1;
+  }
   if (!x.WaitFor([&] { return x.FindMapped("Game paused...", OuterW(kPauseW), OuterH(kPauseH)) == 0; }, 10s)) {
     ADD_FAILURE() << "the click did not close the pause window";
   }
