@@ -2,7 +2,8 @@
 # Each installs the Debian packages it needs (apt-get, through sudo unless
 # root), then drives CMake in build/ (build-sanitize/ for the sanitizer build).
 # The Debian packages, the browser build and the Windows build have targets
-# of their own in mk/debian.mk, mk/web.mk and mk/windows.mk, included below.
+# of their own in mk/debian.mk, mk/web.mk and mk/windows.mk, included below,
+# and the test of a session across them in mk/cross.mk.
 
 BUILD          ?= build
 SANITIZE_BUILD ?= build-sanitize
@@ -109,7 +110,7 @@ fuzz: deps-test
 	cd $(FUZZ_BUILD) && ./fuzz/script_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	  -max_len=8192 -dict=$(CURDIR)/fuzz/script.dict -artifact_prefix=artifacts/ -print_final_stats=1 corpus
 
-include mk/debian.mk mk/web.mk mk/windows.mk
+include mk/debian.mk mk/web.mk mk/windows.mk mk/cross.mk
 
 # Every build folder, those of mk/ too.
 clean:

@@ -69,7 +69,7 @@ web="$webrt $forms script record watch web"
 testkit="$script testkit"
 testkit_x="$testkit testkit/x"
 programs="$script $desktop record watch $windows $web fuzz"
-tests="$programs $testkit_x tests tests/qt tests/desktop tests/desktop/wayland tests/windows tests/windows/host tests/web tests/runtime"
+tests="$programs $testkit_x tests tests/qt tests/desktop tests/desktop/wayland tests/windows tests/windows/host tests/web tests/runtime tests/cross"
 bench="$programs $testkit_x bench"
 
 rules=$(cat <<EOF
@@ -97,6 +97,7 @@ tests/windows           win32      $tests
 tests/windows/host      qt         $tests
 tests/web               emscripten $tests
 tests/runtime           -          $tests
+tests/cross             qt         $tests
 bench                   qt         $bench
 bench/windows           win32      $bench
 EOF

@@ -439,7 +439,7 @@ LRESULT FormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (&form_ == rt_.StartupForm()) KeyDown(wp, lp);
+      KeyDown(wp, lp);
       if (msg == WM_KEYDOWN) return 0;
       break;  // Alt+F4 and the window menu stay the system's
     case WM_COMMAND:

@@ -57,14 +57,41 @@ void Win32Runtime::InputChanged() {
 
 // --- loops --------------------------------------------------------------------------
 
+namespace {
+
+// Whether a key pressed in a window with controls is the dialog's, taken by
+// the control with the focus or by the dialog manager: Tab and the arrows
+// move the focus, Space presses a button, a text box takes every key that
+// types or edits, and a control that asks for every key has it. Esc and
+// Enter are the window's: the dialog manager would make of them only
+// IDCANCEL and IDOK, which no form has.
+bool DialogTakesKey(MSG& msg) {
+  const WPARAM vk = msg.wParam;
+  if (vk == VK_ESCAPE || vk == VK_RETURN) return false;
+  const LRESULT code = SendMessageW(msg.hwnd, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(&msg));
+  if ((code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0) return true;
+  if (vk == VK_TAB || vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN) return true;
+  if ((code & DLGC_BUTTON) != 0) return vk == VK_SPACE;
+  return (code & DLGC_HASSETSEL) != 0;
+}
+
+}  // namespace
+
 // The system's dialog keys (Tab, Space on a button) in a window with
-// controls; the game window takes every key itself.
+// controls. Any other key goes to the form's window, as a key of the game
+// window does, and on to the runtime.
 bool Win32Runtime::TranslatedForDialog(MSG& msg) {
   if (msg.hwnd == nullptr) return false;
   const HWND top = GetAncestor(msg.hwnd, GA_ROOT);
   for (const auto& [form, native] : Windows()) {
     const auto& window = static_cast<const FormWindow&>(*native);
-    if (window.Hwnd() == top) return window.FirstFocus() != nullptr && IsDialogMessageW(top, &msg) != FALSE;
+    if (window.Hwnd() != top) continue;
+    if (window.FirstFocus() == nullptr) return false;
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && !DialogTakesKey(msg)) {
+      msg.hwnd = top;
+      return false;
+    }
+    return IsDialogMessageW(top, &msg) != FALSE;
   }
   return false;
 }

@@ -7,9 +7,9 @@ import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {clickControl, clientBox, complaints, openBrowser, openPage, skipFor, waitForWindow} from './page_session.mjs';
+import {openBrowser, skipFor} from './page_session.mjs';
+import {playRecordedSession} from './page_recording.mjs';
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const kScript = process.env.QUORREL_SCRIPT;
 
 test('a session recorded in the page replays to the same states', async (t) => {
@@ -17,35 +17,12 @@ test('a session recorded in the page replays to the same states', async (t) => {
   const session = await openBrowser();
   const dir = mkdtempSync(join(tmpdir(), 'quorrel-web-session-'));
   try {
-    const opened = await openPage(session, '/?record');
-    const {page} = opened;
-    await clickControl(page, 'frmMenu', 'cmdGo');
-    await waitForWindow(page, 'frmGame');
-    await sleep(300);
-    await page.keyboard.down('ArrowRight');
-    for (let i = 0; i < 3; ++i) await page.keyboard.down('ArrowRight');  // auto-repeats
-    await page.keyboard.up('ArrowRight');
-    await sleep(250);
-    await page.keyboard.press('ArrowLeft');
-    await sleep(250);
-    await page.keyboard.press('KeyP');
-    await waitForWindow(page, 'frmGamePaused');
-    await sleep(200);
-    const paused = await clientBox(page, 'frmGamePaused');
-    await page.mouse.click(paused.x + paused.width / 2, paused.y + paused.height / 2);
-    await waitForWindow(page, 'frmGamePaused', false);
-    await sleep(400);
-    await page.click('[data-form="frmGame"] .close');
-    await page.waitForFunction(() => document.body.dataset.state === 'ended', {timeout: 10000});
+    const {page, script, states, complaints: complained} = await playRecordedSession(session);
 
     // The end screen offers the recording for download.
     const links = await page.$$eval('#downloads a', (as) => as.map((a) => [a.download, a.href.slice(0, 5)]));
     assert.deepEqual(links, [['quorrel-session.txt', 'blob:'], ['quorrel-session.txt.expected', 'blob:']]);
-    const [script, states] = await page.evaluate(() => [
-      Module.UTF8ToString(Module._quorrel_recorded_script()),
-      Module.UTF8ToString(Module._quorrel_recorded_states()),
-    ]);
-    assert.deepEqual(complaints(opened), []);
+    assert.deepEqual(complained, []);
 
     // Every press and every auto-repeat was one key-down.
     const lines = script.split('\n');

@@ -9,14 +9,14 @@
 // quorrel-watch.exe --check under Wine and by the Linux quorrel-watch --check,
 // which must print what quorrel-script prints with the game's windows on the
 // screen; so must quorrel-watch.exe on every script kept as data and on a
-// session recorded by the Linux quorrel-record.
+// session recorded by the Linux quorrel-record. And quorrel-watch.exe's
+// controls, the player's keys, reach it from the menu as from the game
+// window.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,92 +32,36 @@
 #include "testkit/x/desktop_session.h"
 #include "testkit/x/probe.h"
 #include "testkit/x/x_session.h"
+#include "tests/windows/host/wine_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using wine::NotWines;
+using wine::OuterH;
+using wine::OuterW;
+using wine::Outcome;
+using wine::ReadAll;
+using wine::Shell;
 
-// The frame Wine draws itself around a tool window's client area at 96 dpi:
-// the sides, and the small title bar above. The X window is the whole window.
-constexpr int kFrameSide = 3, kFrameTop = 19, kFrameBottom = 3;
-constexpr int OuterW(int client_w) { return client_w + 2 * kFrameSide; }
-constexpr int OuterH(int client_h) { return client_h + kFrameTop + kFrameBottom; }
-
-// Wine's own lines on standard error, none of them the program's: the
-// launcher's note that this Wine has no 32-bit part, and the making of a
-// fresh prefix.
-bool IsWineLine(const std::string& line) {
-  static const char* const kWine[] = {
-      "it looks like wine32 is missing, you should install it.",
-      "multiarch needs to be enabled first.  as root, please",
-      "execute \"dpkg --add-architecture i386 && apt-get update &&",
-      "apt-get install wine32:i386\"",
-  };
-  for (const char* w : kWine)
-    if (line == w) return true;
-  return line.rfind("wine: created the configuration directory", 0) == 0 ||
-         (line.rfind("wine: configuration in", 0) == 0 && line.find("has been updated") != std::string::npos);
+Outcome RunRunner(const std::string& script, const std::string& dir) {
+  return wine::RunRunner(QUORREL_SCRIPT, script, dir);
 }
 
-std::vector<std::string> NotWines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::istringstream in(err);
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty() && !IsWineLine(l)) lines.push_back(l);
-  return lines;
-}
-
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A Wine prefix for the tests of this process, made once (its first start
-// takes seconds), and taken away at the end.
-class WinePrefix : public ::testing::Environment {
- public:
-  static std::string Path() { return path_; }
-  void SetUp() override {
-    char dir[] = "/tmp/quorrel-wine-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    path_ = std::string(dir) + "/prefix";
-    ASSERT_EQ(Shell(std::string(kFixedLayout) + " env -u DISPLAY WINEPREFIX=" + path_ + " WINEDEBUG=-all WINEDLLOVERRIDES='" + kOverrides +
-                  "' wineboot -i >/dev/null 2>&1 && WINEPREFIX=" + path_ + " wineserver -w"),
-              0)
-        << "wineboot could not make a prefix";
-  }
-  void TearDown() override {
-    Shell("WINEPREFIX=" + path_ + " wineserver -k >/dev/null 2>&1");
-    std::error_code ignored;
-    fs::remove_all(fs::path(path_).parent_path(), ignored);
-  }
-  // Wine without address space randomisation: Debian's Wine has no preloader
-  // to keep free the pages it maps at fixed addresses (cmake/wine.cmake).
-  static constexpr const char* kFixedLayout = "setarch -R";
-  // No Mono or Gecko to offer, and no desktop entries written outside the prefix.
-  static constexpr const char* kOverrides = "mscoree,mshtml=;winemenubuilder.exe=d";
-
- private:
-  static inline std::string path_;
-};
-
-std::vector<std::string> WineEnvironment(const XSession& x) {
-  return x.ClientEnvironment({"WINEPREFIX=" + WinePrefix::Path(), "WINEDEBUG=-all",
-                              std::string("WINEDLLOVERRIDES=") + WinePrefix::kOverrides});
+Outcome RunWatch(const std::string& script, const std::string& dir, bool under_wine) {
+  return wine::RunWatch(under_wine ? QUORREL_WATCH_EXE : QUORREL_WATCH, under_wine, script, dir);
 }
 
 // The client area of a Wine window as it shows on the screen.
 QImage Client(XSession& x, Window w, int client_w, int client_h) {
-  return x.Grab(w).copy(kFrameSide, kFrameTop, client_w, client_h);
+  return x.Grab(w).copy(wine::kFrameSide, wine::kFrameTop, client_w, client_h);
 }
 
 void ClickClient(XSession& x, Window w, int cx, int cy) {
   int rx, ry;
   x.RootPosition(w, rx, ry);
-  x.FakeClick(rx + kFrameSide + cx, ry + kFrameTop + cy, 1);
+  x.FakeClick(rx + wine::kFrameSide + cx, ry + wine::kFrameTop + cy, 1);
 }
 
 // A click on a window of the program once Wine has caught up with it. A
@@ -178,50 +121,6 @@ int BatX(XSession& x, Window game) {
   int ball = -1, bat = -1;
   probe::FindBallAndBat(Client(x, game, geometry::Game().width, geometry::Game().height), ball, bat);
   return bat;
-}
-
-// What a program printed on its two streams (Wine's own lines left out), how
-// it ended, and which of the game's windows came on the screen meanwhile.
-struct Outcome {
-  std::string out, err;
-  int status = -1;
-  bool menu_shown = false, game_shown = false;
-};
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
-
-Outcome RunRunner(const std::string& script, const std::string& dir) {
-  const std::string out = dir + "/runner.out", err = dir + "/runner.err";
-  const int st = Shell(std::string(QUORREL_SCRIPT) + " '" + script + "' > '" + out + "' 2> '" + err + "'");
-  return {ReadAll(out), ReadAll(err), WIFEXITED(st) ? WEXITSTATUS(st) : -1};
-}
-
-// quorrel-watch --check --speed 8 on a server of its own: the Windows one
-// under Wine, or the Linux one.
-Outcome RunWatch(const std::string& script, const std::string& dir, bool under_wine) {
-  XSession x;
-  const std::string out = dir + "/watch.out";
-  const std::string program = under_wine ? "setarch -R wine '" QUORREL_WATCH_EXE "'" : "'" QUORREL_WATCH "'";
-  Child watch({"/bin/sh", "-c", "exec " + program + " --check --speed 8 '" + script + "' > '" + out + "'"},
-              under_wine ? WineEnvironment(x) : x.ClientEnvironment());
-  Outcome run;
-  x.WaitFor([&] { return !watch.Running(); }, 120s);
-  x.SyncWindowManager(5s);
-  const int frame_w = under_wine ? OuterW(0) : 0, frame_h = under_wine ? OuterH(0) : 0;
-  for (const auto& [id, client] : x.Clients()) {
-    if (!client.ever_mapped) continue;
-    run.menu_shown |= client.width == geometry::Menu().width + frame_w && client.height == geometry::Menu().height + frame_h;
-    run.game_shown |= client.width == geometry::Game().width + frame_w && client.height == geometry::Game().height + frame_h;
-  }
-  run.status = watch.Wait(1s);
-  run.err = Joined(NotWines(watch.Stderr()));
-  run.out = ReadAll(out);
-  if (under_wine) Shell("WINEPREFIX=" + WinePrefix::Path() + " wineserver -w");
-  return run;
 }
 
 // The session both tests play: the menu, Go!, the bat pushed right, a pause
@@ -308,13 +207,13 @@ int PlaySession(XSession& x, Child& program) {
   EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Quorrel", OuterW(kGameW), OuterH(kGameH)) == 0; }, 10s));
   // Wine serves a prefix's windows on one X server at a time: the prefix's
   // Wine goes before this X server does.
-  Shell("WINEPREFIX=" + WinePrefix::Path() + " wineserver -w");
+  wine::Prefix::WaitForWine();
   return status;
 }
 
 TEST(WineWindow, MenuGoArrowPauseContinueAndCloseEndWithStatusZero) {
   XSession x;
-  Child game({"setarch", "-R", "wine", QUORREL_EXE}, WineEnvironment(x));
+  Child game({"setarch", "-R", "wine", QUORREL_EXE}, wine::Environment(x));
   EXPECT_EQ(PlaySession(x, game), 0);
   EXPECT_EQ(NotWines(game.Stderr()), std::vector<std::string>{}) << "the program wrote to standard error";
 }
@@ -325,7 +224,7 @@ TEST(WineWindow, ASessionRecordedThereReplaysOnLinuxToTheSameStates) {
   const fs::path out = fs::path(dir) / "session.txt";
   {
     XSession x;
-    Child recorder({"setarch", "-R", "wine", QUORREL_RECORD_EXE, out.string()}, WineEnvironment(x));
+    Child recorder({"setarch", "-R", "wine", QUORREL_RECORD_EXE, out.string()}, wine::Environment(x));
     EXPECT_EQ(PlaySession(x, recorder), 0);
     EXPECT_EQ(NotWines(recorder.Stderr()), std::vector<std::string>{});
   }
@@ -395,10 +294,74 @@ TEST(WineWatch, EveryScriptKeptAsDataPrintsWhatTheRunnerPrints) {
   if (!HasFailure()) fs::remove_all(dir);
 }
 
+// How often `what` is in `text`.
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A menu of quorrel-watch.exe other than `but`, clicked on its label so
+// that it has the input focus (its first button has the keys then); 0 if
+// none comes or it does not get the focus.
+Window FocusedMenu(XSession& x, Window but = 0) {
+  const int w = OuterW(geometry::Menu().width), h = OuterH(geometry::Menu().height);
+  Window menu = 0;
+  x.WaitFor([&] {
+    const Window found = x.FindMapped("Quorrel", w, h);
+    menu = found != but ? found : 0;
+    return menu != 0;
+  }, 60s);
+  if (menu == 0) return 0;
+  const geometry::Point label = geometry::Middle("frmMenu", "lblHiscore");
+  ClickClient(x, menu, label.x, label.y);
+  const bool focused = x.WaitFor([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x.Dpy(), &focus, &revert);
+    return focus == menu;
+  }, 10s);
+  return focused ? menu : 0;
+}
+
+// The player's keys reach it from a dialog too, not only from the game
+// window: here from the menu, whose button has the focus, while the script
+// has run out and the game is held there.
+TEST(WineWatch, ThePlayersKeysReachItFromTheMenu) {
+  char dir[] = "/tmp/quorrel-watch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string script = std::string(dir) + "/menu.txt", out = std::string(dir) + "/watch.out";
+  std::ofstream(script) << "dump\n";
+  XSession x;
+  Child watch({"/bin/sh", "-c", "exec setarch -R wine '" QUORREL_WATCH_EXE "' '" + script + "' > '" + out + "'"},
+              wine::Environment(x));
+  auto told = [&](const std::string& what, std::size_t times) {
+    return x.WaitFor([&] { return Count(watch.Stderr(), what) >= times; }, 20s);
+  };
+  ASSERT_TRUE(told("the script has run out", 1)) << watch.Stderr();
+  const Window menu = FocusedMenu(x);
+  ASSERT_NE(menu, 0u) << "no menu with the input focus; stderr:\n" << watch.Stderr();
+  TapKey(x, XK_s);
+  EXPECT_TRUE(told("paused at tick 0", 1)) << watch.Stderr();
+  TapKey(x, XK_4);
+  EXPECT_TRUE(told("speed x4", 1)) << watch.Stderr();
+  // R plays the script again on a fresh game, whose menu comes anew; Esc,
+  // which the dialog manager would have taken, ends it.
+  TapKey(x, XK_r);
+  ASSERT_TRUE(told("starting again", 1)) << watch.Stderr();
+  ASSERT_TRUE(told("the script has run out", 2)) << watch.Stderr();
+  ASSERT_NE(FocusedMenu(x, menu), 0u) << watch.Stderr();
+  TapKey(x, XK_Escape);
+  EXPECT_EQ(watch.Wait(20s), 0) << watch.Stderr();
+  EXPECT_EQ(Count(ReadAll(out), "\"Open\":[\"frmMenu\"]"), 2u) << ReadAll(out);
+  wine::Prefix::WaitForWine();
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new WinePrefix);
+  ::testing::AddGlobalTestEnvironment(new wine::Prefix);
   return RUN_ALL_TESTS();
 }
