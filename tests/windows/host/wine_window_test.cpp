@@ -64,15 +64,15 @@ void ClickClient(XSession& x, Window w, int cx, int cy) {
   x.FakeClick(rx + wine::kFrameSide + cx, ry + wine::kFrameTop + cy, 1);
 }
 
-// A click on a window of the program once Wine has caught up with it. A
-// window of Wine's can be mapped and drawn on the screen before Wine has
-// handled what the window manager did on taking it in, and a click then is
-// lost now and then (under load, about one in ten on the menu: the menu stays,
-// no grab is held, a second click works). So first the window manager is let
-// finish with everything sent to it, then the window is pinged: Wine answers
-// from the window's own thread, in the order of the X events, so once it has
-// answered it has handled every event the window had before the click. False,
-// without clicking, when the window manager or the program does not answer.
+// A click on a window of the program once Wine has caught up with it. A window
+// of Wine's can be mapped and drawn on the screen before Wine has handled what
+// the window manager did on taking it in (its place, the focus), and a click
+// that comes then is lost now and then under load: the menu stays, no grab is
+// held, a second click works. So first the window manager is let finish with
+// everything sent to it, then the window is pinged: Wine answers from the
+// window's own thread, in the order of its X events, so once it has answered it
+// has handled every event the window had before the click. False, without
+// clicking, when the window manager or the program does not answer.
 bool ClickWhenTaken(XSession& x, Child& program, Window w, int cx, int cy) {
   if (!x.SyncWindowManager(60s) || !x.Ping(w, [&] { return program.Running(); }, 60s)) return false;
   ClickClient(x, w, cx, cy);
