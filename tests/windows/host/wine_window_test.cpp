@@ -64,21 +64,6 @@ void ClickClient(XSession& x, Window w, int cx, int cy) {
   x.FakeClick(rx + wine::kFrameSide + cx, ry + wine::kFrameTop + cy, 1);
 }
 
-// A click on a window of the program once Wine has caught up with it. A window
-// of Wine's can be mapped and drawn on the screen before Wine has handled what
-// the window manager did on taking it in (its place, the focus), and a click
-// that comes then is lost now and then under load: the menu stays, no grab is
-// held, a second click works. So first the window manager is let finish with
-// everything sent to it, then the window is pinged: Wine answers from the
-// window's own thread, in the order of its X events, so once it has answered it
-// has handled every event the window had before the click. False, without
-// clicking, when the window manager or the program does not answer.
-bool ClickWhenTaken(XSession& x, Child& program, Window w, int cx, int cy) {
-  if (!x.SyncWindowManager(60s) || !x.Ping(w, [&] { return program.Running(); }, 60s)) return false;
-  ClickClient(x, w, cx, cy);
-  return true;
-}
-
 void TapKey(XSession& x, unsigned long keysym) {
   const unsigned code = x.KeycodeOf(keysym);
   x.FakeKey(code, true);
@@ -138,22 +123,26 @@ int PlaySession(XSession& x, Child& program) {
       << "the menu does not show on the screen";
   EXPECT_EQ(x.FindMapped("Quorrel", OuterW(kGameW), OuterH(kGameH)), 0u) << "the game window came before the menu";
 
-  if (!ClickWhenTaken(x, program, menu, go.x, go.y)) {
-    ADD_FAILURE() << "no answer from the window manager, or from Wine for the menu";
+  ClickClient(x, menu, go.x, go.y);
+  const Window game = probe::WaitForWindow(x, "Quorrel", OuterW(kGameW), OuterH(kGameH), 20s);
+  if (game == 0) {
+    // Tells a lost click (the menu still up, and whether a grab holds the
+    // pointer) from a slow start of the game window.
+    const bool menu_up = x.FindMapped("Quorrel", OuterW(kMenuW), OuterH(kMenuH)) != 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x.Dpy(), &focus, &revert);
+    ADD_FAILURE() << "Go! showed no game window; the menu " << (menu_up ? "is still up" : "has gone")
+                  << ", the input focus is on " << (focus == menu ? "the menu" : "another window")
+                  << ", grabs held:\n" << x.ActiveGrabs() << "stderr:\n" << program.Stderr();
     return -1;
   }
-  const Window game = probe::WaitForWindow(x, "Quorrel", OuterW(kGameW), OuterH(kGameH), 60s);
-  EXPECT_NE(game, 0u) << "Go! showed no game window";
-  if (game == 0) return -1;
   EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Quorrel", OuterW(kMenuW), OuterH(kMenuH)) == 0; }, 10s));
 
   // The window manager gives a window that keeps out of the task bar no
   // focus of its own accord: the player clicks into it, in its middle, below
   // the bricks.
-  if (!ClickWhenTaken(x, program, game, kGameW / 2, kGameH / 2)) {
-    ADD_FAILURE() << "no answer from the window manager, or from Wine for the game window";
-    return -1;
-  }
+  ClickClient(x, game, kGameW / 2, kGameH / 2);
   int before = -1;
   if (!x.WaitFor([&] { return (before = BatX(x, game)) >= 0; }, 10s)) {
     ADD_FAILURE() << "no bat on the screen";
@@ -168,7 +157,7 @@ int PlaySession(XSession& x, Child& program) {
       << "the right arrow moved the bat from " << before << " to " << after;
 
   TapKey(x, XK_p);
-  const Window pause = probe::WaitForWindow(x, "Game paused...", OuterW(kPauseW), OuterH(kPauseH), 60s);
+  const Window pause = probe::WaitForWindow(x, "Game paused...", OuterW(kPauseW), OuterH(kPauseH), 20s);
   EXPECT_NE(pause, 0u) << "P opened no pause window";
   if (pause == 0) return -1;
   EXPECT_EQ(TransientFor(x, pause), game) << "the pause window is not kept with the game window";
@@ -192,10 +181,7 @@ int PlaySession(XSession& x, Child& program) {
   std::this_thread::sleep_for(300ms);
   const QImage later = Client(x, game, kGameW, kGameH);
   EXPECT_EQ(later, still) << "the game moved on while paused";
-  if (!ClickWhenTaken(x, program, pause, kPauseW / 4, kPauseH / 2)) {
-    ADD_FAILURE() << "no answer from the window manager, or from Wine for the pause window";
-    return -1;
-  }
+  ClickClient(x, pause, kPauseW / 4, kPauseH / 2);
   if (!x.WaitFor([&] { return x.FindMapped("Game paused...", OuterW(kPauseW), OuterH(kPauseH)) == 0; }, 10s)) {
     ADD_FAILURE() << "the click did not close the pause window";
   }
