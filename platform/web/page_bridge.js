@@ -29,6 +29,9 @@ mergeInto(LibraryManager.library, {
     scale: 1,         // CSS pixels of the page to a pixel of the screen
     holds: null,      // {w, h}: the largest client area of the program's windows
     frame: null,      // {w, h}: what a window's frame adds to its client area
+    edges: null,      // [left, top, right, bottom]: that frame's sides
+    area: null,       // {w, h}: the page's room for the screen, in its pixels, as last measured
+    work: null,       // {w, h}: the screen's size, in its pixels
     keysWindow: null, // the window that takes the keys (the start-up form's)
     held: null,       // the key on the screen held down: {code, timer}
 
@@ -108,16 +111,39 @@ mergeInto(LibraryManager.library, {
     },
 
     // The frame around a window's client area (left, top, right, bottom), in
-    // pixels of the screen.
+    // pixels of the screen: the same for every window. It is read once from
+    // the style of a window not shown yet, which takes no layout, so that the
+    // page's first layout (its fonts loaded, its text shaped) is done once,
+    // when the menu is shown and given the focus, and not also while the
+    // program builds its windows. A style whose title bar has no fixed height
+    // is measured instead.
     frameOf: function(win) {
+      if (WEBRT.edges) return WEBRT.edges;
+      var px = function(el, names) {
+        var style = getComputedStyle(el), sum = 0;
+        for (var i = 0; i < names.length; ++i) sum += parseFloat(style[names[i]]);
+        return sum;
+      };
+      var barHeight = px(win.bar, ['height', 'marginTop', 'marginBottom']);
+      if (getComputedStyle(win.bar).boxSizing !== 'border-box')
+        barHeight += px(win.bar, ['paddingTop', 'paddingBottom', 'borderTopWidth', 'borderBottomWidth']);
+      var edges = [px(win.root, ['borderLeftWidth', 'paddingLeft']) + px(win.client, ['marginLeft']),
+                   px(win.root, ['borderTopWidth', 'paddingTop']) + barHeight + px(win.client, ['marginTop']),
+                   px(win.root, ['borderRightWidth', 'paddingRight']) + px(win.client, ['marginRight']),
+                   px(win.root, ['borderBottomWidth', 'paddingBottom']) + px(win.client, ['marginBottom'])];
+      if (win.root.style.display !== 'none' || !edges.every(isFinite)) edges = WEBRT.measureFrame(win);
+      WEBRT.edges = edges.map(Math.round);
+      return WEBRT.edges;
+    },
+
+    measureFrame: function(win) {
       var root = win.root, shown = root.style.display;
       root.style.visibility = 'hidden';
       root.style.display = '';
       var r = WEBRT.screenBox(root), c = WEBRT.screenBox(win.client);
       root.style.display = shown;
       root.style.visibility = '';
-      return [Math.round(c.left - r.left), Math.round(c.top - r.top), Math.round(r.right - c.right),
-              Math.round(r.bottom - c.bottom)];
+      return [c.left - r.left, c.top - r.top, r.right - c.right, r.bottom - c.bottom];
     },
 
     outline: function(ctx, figure, x, y, w, h) {
@@ -148,10 +174,14 @@ mergeInto(LibraryManager.library, {
     // The screen fits the page: scaled down (never up) until the largest of
     // the program's windows fits it whole, the windows moved back onto it
     // where it shrank, and every canvas given a backing store of the device
-    // pixels it covers now.
-    fit: function() {
+    // pixels it covers now. The screen's size is measured (`measure` true)
+    // where its layout is up to date or may have changed; what the program
+    // asks while it builds its windows takes the size last measured, with no
+    // layout forced.
+    fit: function(measure) {
       var area = WEBRT.desktop.parentElement;
-      var w = area.clientWidth, h = area.clientHeight, s = 1;
+      if (measure || !WEBRT.area) WEBRT.area = {w: area.clientWidth, h: area.clientHeight};
+      var w = WEBRT.area.w, h = WEBRT.area.h, s = 1;
       if (WEBRT.holds && WEBRT.frame && w > 0 && h > 0) {
         var margin = 8;  // room for the windows' shadows
         s = Math.min(1, w / (WEBRT.holds.w + WEBRT.frame.w + margin), h / (WEBRT.holds.h + WEBRT.frame.h + margin));
@@ -161,6 +191,7 @@ mergeInto(LibraryManager.library, {
       style.width = (w / s) + 'px';
       style.height = (h / s) + 'px';
       style.transform = s < 1 ? 'scale(' + s + ')' : '';
+      WEBRT.work = {w: Math.round(w / s), h: Math.round(h / s)};
       var dpr = (window.devicePixelRatio || 1) * s;
       if (dpr !== WEBRT.dpr) {
         WEBRT.dpr = dpr;
@@ -354,13 +385,13 @@ mergeInto(LibraryManager.library, {
     var watch = function() {
       var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
       query.addEventListener('change', function() {
-        WEBRT.fit();
+        WEBRT.fit(true);
         watch();
       }, {once: true});
     };
     watch();
-    new ResizeObserver(function() { WEBRT.fit(); }).observe(WEBRT.desktop.parentElement);
-    WEBRT.fit();
+    new ResizeObserver(function() { WEBRT.fit(true); }).observe(WEBRT.desktop.parentElement);
+    WEBRT.fit(true);
     WEBRT.screenKeys();
     WEBRT.keysFromAnywhere();
   },
@@ -379,8 +410,8 @@ mergeInto(LibraryManager.library, {
   webrt_work_area: function(out) {
     HEAP32[out >> 2] = 0;
     HEAP32[(out >> 2) + 1] = 0;
-    HEAP32[(out >> 2) + 2] = WEBRT.desktop.clientWidth;
-    HEAP32[(out >> 2) + 3] = WEBRT.desktop.clientHeight;
+    HEAP32[(out >> 2) + 2] = WEBRT.work.w;
+    HEAP32[(out >> 2) + 3] = WEBRT.work.h;
   },
 
   // The frame around a client area, as the page's style sheet draws it.

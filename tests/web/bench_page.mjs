@@ -22,9 +22,13 @@ import {gzipSync} from 'node:zlib';
 import {serve} from '../../web/serve.mjs';
 import {clickControl, clientBox, openBrowser, waitForWindow} from './page_session.mjs';
 
-const kRounds = Number(process.argv[2] || 5);
+const kRounds = Number(process.argv[2] || 7);
 const kPeriodMs = 60;
 const kPlayMs = 4000;
+// The play's busy time is taken in windows of a second each; a round's figure
+// is their median, so that one window into which the machine's other work
+// fell does not make the round's.
+const kBusyWindows = 4;
 
 // The bare page, laid out as the game's page laid out the menu (`menu`: its
 // client box, label and buttons) and the game window (`field`), in the middle
@@ -118,6 +122,8 @@ function percentile(sorted, p) {
   return sorted[i];
 }
 
+const median = (xs) => percentile([...xs].sort((a, b) => a - b), 50);
+
 async function busyMs(cdp) {
   const {metrics} = await cdp.send('Performance.getMetrics');
   return metrics.find((m) => m.name === 'TaskDuration').value * 1000;
@@ -158,38 +164,47 @@ function menuLayout(page) {
   });
 }
 
-// One round of the game's page (`bareOrigin` null) or of the bare page: a
-// first visit in a fresh profile, then a repeat visit in the same profile,
-// on which Go! is clicked and the play measured.
-async function measure(session, bareOrigin, layout, sizes) {
+// One page's part of a round: a first visit in a fresh profile, then a
+// repeat visit in the same profile, left at its menu. The game's page
+// first has its service worker ready, which the repeat visit finds.
+async function load(session, url, worker, sizes) {
   const context = await session.browser.createBrowserContext();
-  const url = bareOrigin ? bareOrigin + '/bare.html' : session.origin + '/';
   try {
     const first = await visit(context, url, sizes);
-    if (!bareOrigin) {
-      layout.menu ??= await menuLayout(first.page);
-      // The service worker that the repeat visit finds.
-      await first.page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
-    }
+    if (worker) await first.page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
     await first.page.close();
     const again = await visit(context, url, null);
-    const page = again.page;
-    await clickControl(page, 'frmMenu', 'cmdGo');
-    if (!bareOrigin) {
-      await waitForWindow(page, 'frmGame');
-      layout.field ??= await clientBox(page, 'frmGame');
-    }
-    await page.evaluate(() => { window.__frames = []; window.__paints = []; });
-    const busy0 = await busyMs(again.cdp);
-    const t0 = Date.now();
-    await new Promise((done) => setTimeout(done, kPlayMs));
-    const busy = (await busyMs(again.cdp) - busy0) / ((Date.now() - t0) / 1000);
-    const [frames, paints] = await page.evaluate(() => [window.__frames, window.__paints]);
-    const gaps = (ts) => ts.slice(1).map((t, i) => Math.abs(t - ts[i] - kPeriodMs));
-    return {firstLoad: first.load, repeatLoad: again.load, errors: gaps(frames), paintErrors: gaps(paints), busy};
-  } finally {
+    return {context, first, again};
+  } catch (e) {
     await context.close();
+    throw e;
   }
+}
+
+// Both pages' play after their Go!, at the same time, so that the machine's
+// other work falls on both alike: the busy time of each page's renderer in
+// the same windows of a second, and the frames each showed.
+async function play(pages) {
+  for (const {again} of pages) {
+    await clickControl(again.page, 'frmMenu', 'cmdGo');
+    await waitForWindow(again.page, 'frmGame');
+  }
+  for (const {again} of pages) await again.page.evaluate(() => { window.__frames = []; window.__paints = []; });
+  const rates = pages.map(() => []);
+  const busyAll = () => Promise.all(pages.map(({again}) => busyMs(again.cdp)));
+  let busy0 = await busyAll(), t0 = Date.now();
+  for (let w = 0; w < kBusyWindows; ++w) {
+    await new Promise((done) => setTimeout(done, kPlayMs / kBusyWindows));
+    const busy1 = await busyAll(), t1 = Date.now();
+    busy1.forEach((b, i) => rates[i].push((b - busy0[i]) / ((t1 - t0) / 1000)));
+    [busy0, t0] = [busy1, t1];
+  }
+  const gaps = (ts) => ts.slice(1).map((t, i) => Math.abs(t - ts[i] - kPeriodMs));
+  return Promise.all(pages.map(async ({first, again}, i) => {
+    const [frames, paints] = await again.page.evaluate(() => [window.__frames, window.__paints]);
+    return {firstLoad: first.load, repeatLoad: again.load, errors: gaps(frames), paintErrors: gaps(paints),
+            busy: median(rates[i])};
+  }));
 }
 
 const session = await openBrowser();
@@ -199,13 +214,37 @@ const bareOrigin = `http://127.0.0.1:${bareServer.address().port}`;
 const sizes = new Map();
 const empty = () => ({firstLoad: [], repeatLoad: [], errors: [], paintErrors: [], busy: []});
 const results = {game: empty(), bare: empty()};
-const layout = {menu: null, field: null};  // from the game's first round
+const layout = {menu: null, field: null};  // from the visit before the rounds
 try {
+  // The first page a fresh browser opens pays for the browser's own start
+  // (ten times a page's load): one visit of the game's page, not counted,
+  // takes that before the rounds, so that it falls on neither page; the bare
+  // page is laid out as that visit shows the menu and the game window.
+  const warm = await session.browser.createBrowserContext();
+  try {
+    const {page} = await visit(warm, session.origin + '/', null);
+    layout.menu = await menuLayout(page);
+    await clickControl(page, 'frmMenu', 'cmdGo');
+    await waitForWindow(page, 'frmGame');
+    layout.field = await clientBox(page, 'frmGame');
+  } finally {
+    await warm.close();
+  }
+  writeFileSync(join(bareDir, 'bare.html'), barePage(layout));
+  const urls = {game: session.origin + '/', bare: bareOrigin + '/bare.html'};
   for (let round = 0; round < kRounds; ++round) {
-    for (const which of ['game', 'bare']) {
-      if (which === 'bare') writeFileSync(join(bareDir, 'bare.html'), barePage(layout));
-      const r = await measure(session, which === 'bare' ? bareOrigin : null, layout, round === 0 && which === 'game' ? sizes : null);
-      for (const key of Object.keys(r)) results[which][key].push(...[r[key]].flat());
+    // Loaded one after the other, in turn first (the page waiting at its
+    // menu is not quite idle), then played together.
+    const order = round % 2 === 0 ? ['game', 'bare'] : ['bare', 'game'];
+    const loaded = {};
+    try {
+      for (const which of order)
+        loaded[which] = await load(session, urls[which], which === 'game', round === 0 && which === 'game' ? sizes : null);
+      const [game, bare] = await play([loaded.game, loaded.bare]);
+      for (const [which, r] of [['game', game], ['bare', bare]])
+        for (const key of Object.keys(r)) results[which][key].push(...[r[key]].flat());
+    } finally {
+      for (const which of order) if (loaded[which]) await loaded[which].context.close();
     }
   }
 } finally {
@@ -214,7 +253,6 @@ try {
   rmSync(bareDir, {recursive: true, force: true});
 }
 
-const median = (xs) => percentile([...xs].sort((a, b) => a - b), 50);
 console.log(`${kRounds} rounds, ${kPlayMs} ms of play each, period ${kPeriodMs} ms`);
 for (const which of ['game', 'bare']) {
   const r = results[which];
@@ -225,11 +263,17 @@ for (const which of ['game', 'bare']) {
               `(${e.length} periods); painting period error median ${percentile(p, 50).toFixed(2)} ms, ` +
               `p95 ${percentile(p, 95).toFixed(2)} ms; renderer main thread busy ${median(r.busy).toFixed(1)} ms/s`);
 }
-// Each round's page against the bare page measured right after it (the
-// load of a shared machine drifts from round to round), median over rounds.
-const ratio = (key) => median(results.game[key].map((g, i) => g / results.bare[key][i])).toFixed(2);
+// Each round's page against the bare page of the same round (the load of a
+// shared machine drifts from round to round), median over rounds.
+const ratios = (key) => results.game[key].map((g, i) => g / results.bare[key][i]);
+const ratio = (key) => median(ratios(key)).toFixed(2);
 console.log(`the page against the bare page, median of the rounds: busy ${ratio('busy')}x, ` +
             `load to the menu ${ratio('firstLoad')}x first visit, ${ratio('repeatLoad')}x repeat visit`);
+for (const [key, what] of [['busy', 'busy'], ['firstLoad', 'load, first visit'], ['repeatLoad', 'load, repeat visit']]) {
+  const each = results.game[key].map((g, i) => `${g.toFixed(1)}/${results.bare[key][i].toFixed(1)}`);
+  console.log(`  ${what}, each round (the page/the bare page${key === 'busy' ? ', ms/s' : ', ms'}): ${each.join(' ')}; ` +
+              `ratios ${ratios(key).map((r) => r.toFixed(2)).join(' ')}`);
+}
 let total = 0;
 for (const [path, size] of [...sizes].sort()) {
   total += size;

@@ -36,7 +36,8 @@ export const kSite = process.env.QUORREL_WEB;
 export const kHookedSite = process.env.QUORREL_WASM_BUILD && join(process.env.QUORREL_WASM_BUILD, 'tests/web/site');
 
 // Starts the server and the browser (`engine`, one of those above); fails
-// (never skips) when either cannot be had.
+// (never skips) when either cannot be had. The session's `site` is the
+// folder its server serves.
 export async function openBrowser(site = kSite, engine = kEngine) {
   if (!site || !existsSync(join(site, 'index.html')))
     throw new Error('QUORREL_WEB and QUORREL_WASM_BUILD must name the built folders (make test-web builds them)');
@@ -53,7 +54,7 @@ export async function openBrowser(site = kSite, engine = kEngine) {
   });
   const origin = `http://127.0.0.1:${server.address().port}`;
   return {
-    browser, server, origin,
+    browser, server, origin, site,
     async close() {
       await browser.close();
       await new Promise((done) => server.close(done));
@@ -78,7 +79,7 @@ async function openWebKit(site, viewport) {
     throw e;
   }
   return {
-    browser, server, origin: `http://127.0.0.1:${server.address().port}`,
+    browser, server, origin: `http://127.0.0.1:${server.address().port}`, site: copy,
     async close() {
       await browser.close();
       await new Promise((done) => server.close(done));
