@@ -125,8 +125,18 @@ int PlaySession(XSession& x, Child& program) {
 
   ClickClient(x, menu, go.x, go.y);
   const Window game = probe::WaitForWindow(x, "Quorrel", OuterW(kGameW), OuterH(kGameH), 20s);
-  EXPECT_NE(game, 0u) << "Go! showed no game window";
-  if (game == 0) return -1;
+  if (game == 0) {
+    // Tells a lost click (the menu still up, and whether a grab holds the
+    // pointer) from a slow start of the game window.
+    const bool menu_up = x.FindMapped("Quorrel", OuterW(kMenuW), OuterH(kMenuH)) != 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x.Dpy(), &focus, &revert);
+    ADD_FAILURE() << "Go! showed no game window; the menu " << (menu_up ? "is still up" : "has gone")
+                  << ", the input focus is on " << (focus == menu ? "the menu" : "another window")
+                  << ", grabs held:\n" << x.ActiveGrabs() << "stderr:\n" << program.Stderr();
+    return -1;
+  }
   EXPECT_TRUE(x.WaitFor([&] { return x.FindMapped("Quorrel", OuterW(kMenuW), OuterH(kMenuH)) == 0; }, 10s));
 
   // The window manager gives a window that keeps out of the task bar no
