@@ -739,7 +739,6 @@ mergeInto(LibraryManager.library, {
   webrt_window_words__deps: ['$WEBRT'],
   webrt_window_words: function(id, textPtr) {
     var win = WEBRT.windows[id], text = UTF8ToString(textPtr);
-    if (win.words.textContent === text) return;
     win.words.textContent = text;
     // What the game window's labels say (the score bar: level, lives and
     // score) is told to a screen reader as it changes.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <utility>
 
 #include "platform/geometry.h"
 #include "platform/text_limit.h"
@@ -281,7 +282,11 @@ void WebRuntime::Window::RepaintChanged() {
     }
   }
   webrt_paint_end();
-  webrt_window_words(id, words.c_str());
+  // Most repaints (a tick's ball and bat) leave the labels' texts as they were.
+  if (words != words_) {
+    words_ = std::move(words);
+    webrt_window_words(id, words_.c_str());
+  }
 }
 
 void WebRuntime::Window::RepaintAll() {

@@ -65,6 +65,7 @@ class WebRuntime : public forms::WindowedRuntime {
     forms::RepaintTracker tracker_;
     forms::IntRect placed_;  // the client area's place on the page
     std::string caption_;    // as the page shows it
+    std::string words_;      // the canvas's words, as the page shows them
     bool shown_ = false;
   };
   // A timer of the page, on absolute deadlines; a tick armed under another

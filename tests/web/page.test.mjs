@@ -241,3 +241,28 @@ test('every hatch style is its pattern of lines', async () => {
     await session.close();
   }
 });
+
+// A tick of play changes the game window's canvas and nothing else on the
+// page: the browser paints none of the page's elements for it (a window
+// painted again at every change of its canvas costs the page more than the
+// tick itself). Counted in Chromium's own trace of a second and a half of
+// play, in which the window shows that it has the keys.
+test('a tick of play paints the canvas alone', async (t) => {
+  if (skipFor(t, ['firefox', 'webkit'], 'the paints are counted in the trace only Chromium takes', true)) return;
+  const session = await openBrowser();
+  try {
+    const {page} = await openPage(session);
+    await clickControl(page, 'frmMenu', 'cmdGo');
+    await waitForWindow(page, 'frmGame');
+    await page.waitForFunction(() => document.querySelector('[data-form="frmGame"]').classList.contains('has-keys'));
+    await page.tracing.start({categories: ['devtools.timeline']});
+    await sleep(1500);
+    const {traceEvents} = JSON.parse(new TextDecoder().decode(await page.tracing.stop()));
+    const named = (name) => traceEvents.filter((e) => e.name === name && e.ph === 'X');
+    const fired = named('TimerFire').length, paints = named('Paint').map((e) => e.args.data.nodeName);
+    assert.ok(fired >= 15, `only ${fired} timer events in 1.5 s of play`);
+    assert.ok(paints.length < fired / 4, `${paints.length} paints in ${fired} timer events: ${paints.join(', ')}`);
+  } finally {
+    await session.close();
+  }
+});
